@@ -1,0 +1,59 @@
+#pragma once
+// A small world for tests: an engine with its own assets folder in a temporary directory, ticked by hand.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/content.h"
+#include "platform/engine.h"
+
+namespace testing_support {
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/barricade-test-XXXXXX";
+    path_ = mkdtemp(tmpl);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  void write(const std::string& relative, const std::string& text) const {
+    auto p = path_ / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class TestWorld {
+ public:
+  TestWorld() { engine.setAssets(std::make_shared<engine::Assets>(dir.path())); }
+  // Writes a scene file and appends it to the build list.
+  void addScene(const std::string& name, const std::string& objectsJson) {
+    dir.write("scenes/" + name + ".json", R"({"name": ")" + name + R"(", "objects": )" + objectsJson + "}");
+    scenes.push_back({name, "scenes/" + name + ".json"});
+    engine.setBuildList(scenes);
+  }
+  void addPrefab(const std::string& path, const std::string& rootJson) {
+    dir.write("prefabs/" + path + ".json", R"({"root": )" + rootJson + "}");
+  }
+  void frames(int n, double dt = 1.0 / 60.0) {
+    for (int i = 0; i < n; ++i) engine.runFrame(dt);
+  }
+  // Runs frames until `seconds` of real time have passed.
+  void run(double seconds, double dt = 1.0 / 60.0) {
+    int n = static_cast<int>(seconds / dt + 0.5);
+    frames(n, dt);
+  }
+
+  TempDir dir;
+  engine::Engine engine;
+  std::vector<engine::SceneInfo> scenes;
+};
+
+}  // namespace testing_support
