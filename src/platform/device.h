@@ -1,0 +1,78 @@
+#pragma once
+// Device services: vibration, opening a web address, the platform's identity, the requested frame rate and
+// the screen size. The game talks to the facades (Handheld, Application, Screen); a backend carries them
+// out. The headless backend (the default) only records what was asked of it.
+#include <string>
+#include <vector>
+
+namespace engine {
+
+enum class RuntimePlatform { Desktop, Android, IPhone };
+
+class DeviceBackend {
+ public:
+  virtual ~DeviceBackend() = default;
+  virtual void vibrate() = 0;
+  // Receives only addresses that passed isWebAddress.
+  virtual bool openURL(const std::string& url) = 0;
+};
+
+// Records every request in order; opens nothing.
+class HeadlessDevice final : public DeviceBackend {
+ public:
+  void vibrate() override { ++vibrations; }
+  bool openURL(const std::string& url) override {
+    urls.push_back(url);
+    return true;
+  }
+  // Quits go through the engine (Application::Quit); this reads whether one was requested.
+  static bool quitRequested();
+
+  int vibrations = 0;
+  std::vector<std::string> urls;
+};
+
+// Opens web addresses with xdg-open, started without a shell.
+class DesktopDevice final : public DeviceBackend {
+ public:
+  void vibrate() override {}
+  bool openURL(const std::string& url) override;
+};
+
+// An absolute http:// or https:// address with a host and no blanks or control characters.
+bool isWebAddress(const std::string& url);
+// Starts `xdg-open URL` through posix_spawnp with an argument vector; refuses what isWebAddress refuses.
+// The child is reaped on a background thread. Returns whether the program was started.
+bool spawnUrlOpener(const std::string& url);
+
+namespace Device {
+// Not owned; nullptr restores the built-in headless device.
+void setBackend(DeviceBackend* backend);
+DeviceBackend& backend();
+// The built-in headless device (the backend unless another was set).
+HeadlessDevice& headless();
+}  // namespace Device
+
+namespace Handheld {
+void Vibrate();
+}
+
+namespace Application {
+// Only http:// and https:// addresses are opened; anything else is refused with a log line.
+bool OpenURL(const std::string& url);
+// -1: as fast as the platform allows (vsync on the desktop).
+int targetFrameRate();
+void setTargetFrameRate(int framesPerSecond);
+RuntimePlatform platform();
+void setPlatform(RuntimePlatform platform);
+bool isMobilePlatform();
+}  // namespace Application
+
+namespace Screen {
+int width();
+int height();
+// Set by the backend when the window or the posed phone screen changes size.
+void setSize(int width, int height);
+}  // namespace Screen
+
+}  // namespace engine
