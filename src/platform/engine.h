@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/assets.h"
@@ -100,6 +102,16 @@ class Engine {
   SettingsStore* settings() const { return settings_; }
   void setClock(Clock* clock) { clock_ = clock; }
   Clock* clock() const { return clock_; }
+  // Process-wide services other than systems (the analytics SDK, audio and device backends...). Not owned.
+  template <class T>
+  void setService(T* service) {
+    services_[std::type_index(typeid(T))] = service;
+  }
+  template <class T>
+  T* service() const {
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+  }
 
   // ---- frame loop ----
   void runFrame(double realDeltaSeconds);
@@ -195,6 +207,7 @@ class Engine {
   Clock* clock_ = nullptr;
   std::vector<SceneInfo> buildList_;
   std::vector<EngineSystem*> systems_;
+  std::unordered_map<std::type_index, void*> services_;
 
   std::vector<std::unique_ptr<GameObject>> owned_;  // every live object (roots and children)
   std::vector<GameObject*> roots_;

@@ -1,0 +1,61 @@
+#include "diagnostics/simple_logger.h"
+
+#include <mutex>
+
+#include "platform/log.h"
+
+namespace {
+std::mutex lock;
+bool initialized = false;
+std::string logMessage;
+SimpleLogger::LogUpdate onLogUpdate;
+}  // namespace
+
+void SimpleLogger::Initialize() {
+  std::lock_guard<std::mutex> g(lock);
+  initialized = true;
+}
+
+bool SimpleLogger::IsInitialized() {
+  std::lock_guard<std::mutex> g(lock);
+  return initialized;
+}
+
+void SimpleLogger::AddLog(const std::string& message) {
+  add(message, false);
+}
+
+void SimpleLogger::AddLogError(const std::string& message) {
+  add(message, true);
+}
+
+void SimpleLogger::add(const std::string& message, bool error) {
+  LogUpdate callback;
+  {
+    std::lock_guard<std::mutex> g(lock);
+    if (!initialized) return;
+    logMessage += "\n";
+    logMessage += message;
+    callback = onLogUpdate;
+  }
+  if (error)
+    engine::Log::error(message);
+  else
+    engine::Log::info(message);
+  if (callback) callback();
+}
+
+std::string SimpleLogger::GetLogs() {
+  std::lock_guard<std::mutex> g(lock);
+  return logMessage;
+}
+
+void SimpleLogger::ClearLogs() {
+  std::lock_guard<std::mutex> g(lock);
+  logMessage.clear();
+}
+
+void SimpleLogger::setOnLogUpdate(LogUpdate callback) {
+  std::lock_guard<std::mutex> g(lock);
+  onLogUpdate = std::move(callback);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Runs queued actions on the main thread's next frame tick: the follow-up work of advert callbacks.
+// Execute may be called from any thread; the executor object is only ever created or enabled on the main
+// thread.
+#include <functional>
+
+#include "platform/game_object.h"
+
+class ThreadSaveExecutor : public engine::Component {
+ public:
+  // The executor of the current scene; absent until the first Execute (or a scene that holds one).
+  static inline engine::Ref<ThreadSaveExecutor> Instance;
+
+  static void Execute(std::function<void()> task);
+  static size_t pendingCount();
+  static void clearTasks();
+
+  void Awake() override;
+  void Update() override;
+
+ private:
+  static void ensureInstanceAndEnable(bool enable);
+};

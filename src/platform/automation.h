@@ -1,0 +1,84 @@
+#pragma once
+// Headless automation scripts: one command a line, '#' starts a comment, "double quotes" group words.
+// Every line is checked before anything runs (a malformed line exits with status 2); a failing expect-…
+// exits with status 1 and a message naming the line. Subsystems add their own commands with
+// Automation::add (see the UI commands for tap, press, drag, expect-text...).
+#include <functional>
+#include <iosfwd>
+#include <nlohmann/json_fwd.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Runtime;
+class GameObject;
+
+struct ScriptLine {
+  int number = 0;
+  std::string text;
+  std::string command;
+  std::vector<std::string> args;
+};
+
+// Thrown by a command that cannot hold; the runner reports it with the line.
+class ScriptFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class ScriptContext {
+ public:
+  ScriptContext(Runtime& runtime, std::ostream& out) : runtime_(runtime), out_(out) {}
+  Runtime& runtime() { return runtime_; }
+  std::ostream& out() { return out_; }
+  // Advances virtual time by whole frames of the runtime's frame step (at least one frame when seconds > 0).
+  void advance(double seconds);
+  void frames(int n);
+  // An active object by name or path; where several share the name, the topmost under a pointer at its
+  // centre (as reported by the UI) is meant. Throws ScriptFailure naming the object when none is active.
+  GameObject* object(const std::string& nameOrPath);
+
+ private:
+  Runtime& runtime_;
+  std::ostream& out_;
+};
+
+struct ScriptCommand {
+  std::string name;
+  std::string usage;  // "wait SECONDS"
+  int minArgs = 0;
+  int maxArgs = 0;
+  // Checks the arguments before the script runs; returns an error text, empty when they are fine.
+  std::function<std::string(const std::vector<std::string>&)> check;
+  std::function<void(ScriptContext&, const ScriptLine&)> run;
+};
+
+class Automation {
+ public:
+  static bool add(ScriptCommand command);
+  static const ScriptCommand* find(const std::string& name);
+  static std::vector<const ScriptCommand*> all();
+
+  // Splits a line into words; returns false with an error for an unclosed quote.
+  static bool tokenize(const std::string& line, std::vector<std::string>& words, std::string& error);
+  // Parses a whole script; on a malformed line returns false and fills `error` with "line N: ...".
+  static bool parse(std::istream& in, std::vector<ScriptLine>& lines, std::string& error);
+  // Runs parsed lines. Returns 0, or 1 after a failure (reported on `err`).
+  static int run(Runtime& runtime, const std::vector<ScriptLine>& lines, std::ostream& out,
+                 std::ostream& err);
+
+  // A scene dump line for one object; subsystems add their own fields (UI text, colour, rect...).
+  static nlohmann::json describe(GameObject* g);
+  static void addDescriber(std::function<void(GameObject*, nlohmann::json&)> fn);
+  // Finds the topmost of several active objects sharing a name; the UI installs it.
+  static inline std::function<GameObject*(const std::vector<GameObject*>&)> pickTopmost;
+
+  // Checks shared by commands.
+  static std::string checkNumber(const std::string& s);
+  static std::string checkInt(const std::string& s);
+  static std::string checkBool(const std::string& s);
+};
+
+}  // namespace engine

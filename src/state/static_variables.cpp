@@ -1,0 +1,112 @@
+#include "state/static_variables.h"
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/settings_store.h"
+
+namespace {
+
+// Game code always runs with the engine's store; a process without one keeps values in memory only.
+engine::SettingsStore& store() {
+  engine::Engine* e = engine::Engine::current();
+  if (e && e->settings()) return *e->settings();
+  static engine::SettingsStore memoryOnly;
+  static bool warned = false;
+  if (!warned) {
+    warned = true;
+    engine::Log::warning("No settings store is open; progress is kept in memory only");
+  }
+  return memoryOnly;
+}
+
+const engine::Clock& gameClock() {
+  engine::Engine* e = engine::Engine::current();
+  if (e && e->clock()) return *e->clock();
+  static engine::SystemClock system;
+  return system;
+}
+
+std::string carKey() {
+  return Static_Variables::str_CarLocked + std::to_string(Static_Variables::carIndex);
+}
+
+int colorIndexFallback() {
+  return Static_Variables::colorIndexDefault ? Static_Variables::colorIndexDefault() : 0;
+}
+
+}  // namespace
+
+template <>
+int StoredValue<int>::get() const {
+  return store().GetInt(key_(), defaultValue());
+}
+template <>
+void StoredValue<int>::set(const int& value) const {
+  store().SetInt(key_(), value);
+  if (save_) store().Save();
+}
+template <>
+float StoredValue<float>::get() const {
+  return store().GetFloat(key_(), defaultValue());
+}
+template <>
+void StoredValue<float>::set(const float& value) const {
+  store().SetFloat(key_(), value);
+  if (save_) store().Save();
+}
+template <>
+std::string StoredValue<std::string>::get() const {
+  return store().GetString(key_(), defaultValue());
+}
+template <>
+void StoredValue<std::string>::set(const std::string& value) const {
+  store().SetString(key_(), value);
+  if (save_) store().Save();
+}
+
+using SV = Static_Variables;
+
+StoredValue<int> SV::Coins([] { return SV::str_Coins; }, 0, true);
+StoredValue<int> SV::level([] { return SV::str_Level; }, 1, true);
+StoredValue<int> SV::levelno([] { return SV::str_levelNo; }, 1, true);
+StoredValue<int> SV::soundValue([] { return SV::str_Sound; }, 1, true);
+StoredValue<int> SV::iVibration([] { return SV::str_vibration; }, 0, true);
+StoredValue<int> SV::iControlType([] { return SV::str_ControlType; }, 0, true);
+StoredValue<int> SV::iDrivePosition([] { return SV::str_DrivePosition; }, 0, true);
+StoredValue<int> SV::iCarIndex([] { return SV::str_CarIndex; }, 0, false);
+StoredValue<float> SV::iCameraDistance([] { return SV::str_distance; }, 7.5f, true);
+StoredValue<float> SV::iRotationXAxis([] { return SV::str_rotationXAxis; }, 60.0f, true);
+StoredValue<float> SV::iRotationYAxis([] { return SV::str_rotationYAxis; }, 0.0f, true);
+StoredValue<int> SV::OwnedCarCount([] { return SV::ownedCarCount; }, 1, true);
+StoredValue<int> SV::NotOwnedCarCount([] { return SV::notOwnedCarCount; }, 4, true);
+StoredValue<std::string> SV::LastDate([] { return SV::lastDate; }, std::string(), true);
+StoredValue<int> SV::CarLocked(&carKey, 1, false);
+StoredValue<int> SV::CarRewardedWatchedNo(
+    [] { return SV::str_CarRewardedWatchedNo + std::to_string(SV::carIndex); }, 0, false);
+StoredValue<int> SV::ColorID(
+    [] { return "car_" + std::to_string(SV::carIndex) + "Color" + std::to_string(SV::selectedColorIndex); },
+    0, true);
+StoredValue<int> SV::ColorIndex(
+    [] { return SV::carName + std::to_string(SV::carIndex) + SV::carColorIndexName; }, &colorIndexFallback,
+    true);
+
+std::string Static_Variables::TodayDate() {
+  return gameClock().localNow().toString("yyyy-MM-dd");
+}
+
+engine::DateTime Static_Variables::Now() {
+  return gameClock().localNow();
+}
+
+int64_t Static_Variables::GetTimeStamp() {
+  return gameClock().utcMillis();
+}
+
+void Static_Variables::ResetValue() {
+  failedReason = "";
+  Is_Next = false;
+  isexplode = false;
+  disableEnginedSound = false;
+  isFailed = false;
+  gameWin = false;
+}
