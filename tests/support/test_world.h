@@ -4,8 +4,11 @@
 #include <fstream>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/content.h"
 #include "platform/engine.h"
+#include "platform/sdk/analytics_sdk.h"
+#include "platform/settings_store.h"
 
 namespace testing_support {
 
@@ -32,7 +35,12 @@ class TempDir {
 
 class TestWorld {
  public:
-  TestWorld() { engine.setAssets(std::make_shared<engine::Assets>(dir.path())); }
+  TestWorld() {
+    engine.setAssets(std::make_shared<engine::Assets>(dir.path()));
+    engine.setSettings(&store);
+    engine.setClock(&clock);
+    engine.setService<engine::sdk::AnalyticsSdk>(&analytics);
+  }
   // Writes a scene file and appends it to the build list.
   void addScene(const std::string& name, const std::string& objectsJson) {
     dir.write("scenes/" + name + ".json", R"({"name": ")" + name + R"(", "objects": )" + objectsJson + "}");
@@ -52,6 +60,10 @@ class TestWorld {
   }
 
   TempDir dir;
+  // Memory-only services; declared before the engine so they outlive it.
+  engine::SettingsStore store;
+  engine::ManualClock clock;
+  engine::sdk::AnalyticsSdk analytics{{}, [this] { return clock.utcMillis(); }};
   engine::Engine engine;
   std::vector<engine::SceneInfo> scenes;
 };

@@ -1,0 +1,44 @@
+#include "diagnostics/simple_logger.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/log.h"
+
+namespace {
+
+// The switch never turns off again, so the whole story is one test.
+TEST(SimpleLoggerTest, SwitchBufferPlatformLogAndClear) {
+  std::vector<engine::LogLine> lines;
+  int id = engine::Log::subscribe([&](const std::string& m, const std::string&, engine::LogType t) {
+    lines.push_back({t, m});
+  });
+  int updates = 0;
+  SimpleLogger::setOnLogUpdate([&] { ++updates; });
+
+  SimpleLogger::AddLog(std::string("early"));
+  SimpleLogger::AddLogError(std::string("early error"));
+  EXPECT_EQ(SimpleLogger::GetLogs(), "");
+  EXPECT_TRUE(lines.empty());
+  EXPECT_FALSE(SimpleLogger::IsInitialized());
+
+  SimpleLogger::Initialize();
+  SimpleLogger::AddLog(std::string("a"));
+  SimpleLogger::AddLogError(std::string("b"));
+  EXPECT_EQ(SimpleLogger::GetLogs(), "\na\nb");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].type, engine::LogType::Log);
+  EXPECT_EQ(lines[0].message, "a");
+  EXPECT_EQ(lines[1].type, engine::LogType::Error);
+  EXPECT_EQ(lines[1].message, "b");
+  EXPECT_EQ(updates, 2);
+
+  SimpleLogger::ClearLogs();
+  EXPECT_TRUE(SimpleLogger::IsInitialized());
+  SimpleLogger::AddLog(42);  // any value's text form
+  SimpleLogger::AddLog("c");
+  EXPECT_EQ(SimpleLogger::GetLogs(), "\n42\nc");
+  SimpleLogger::setOnLogUpdate(nullptr);
+  engine::Log::unsubscribe(id);
+}
+
+}  // namespace

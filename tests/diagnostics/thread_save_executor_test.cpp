@@ -1,0 +1,89 @@
+#include "diagnostics/thread_save_executor.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/log.h"
+#include "support/test_world.h"
+
+namespace {
+
+class ExecutorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ThreadSaveExecutor::clearTasks();
+    ThreadSaveExecutor::Instance.reset();
+  }
+  void TearDown() override { ThreadSaveExecutor::clearTasks(); }
+  testing_support::TestWorld world;
+};
+
+TEST_F(ExecutorTest, RunsQueuedActionsInOrderOnTheNextTickThenDisables) {
+  std::vector<int> order;
+  world.frames(1);
+  ThreadSaveExecutor::Execute([&] { order.push_back(1); });
+  ThreadSaveExecutor::Execute([&] {
+    order.push_back(2);
+    ThreadSaveExecutor::Execute([&] { order.push_back(4); });  // joins this same tick, after those queued
+  });
+  ThreadSaveExecutor::Execute([&] { order.push_back(3); });
+  ASSERT_TRUE(ThreadSaveExecutor::Instance);
+  EXPECT_TRUE(order.empty());
+  world.frames(1);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_FALSE(ThreadSaveExecutor::Instance->enabled());
+  world.frames(2);
+  EXPECT_EQ(order.size(), 4u);
+}
+
+TEST_F(ExecutorTest, AnAbsentActionCreatesTheExecutorButLeavesItDisabled) {
+  ThreadSaveExecutor::Execute(nullptr);
+  ASSERT_TRUE(ThreadSaveExecutor::Instance);
+  EXPECT_EQ(ThreadSaveExecutor::Instance->gameObject()->name(), "ThreadSaveExecutor");
+  EXPECT_FALSE(ThreadSaveExecutor::Instance->enabled());
+  EXPECT_EQ(ThreadSaveExecutor::pendingCount(), 0u);
+}
+
+TEST_F(ExecutorTest, AFailingActionIsLoggedAndTheRestStillRun) {
+  std::vector<std::string> errors;
+  int id = engine::Log::subscribe([&](const std::string& m, const std::string&, engine::LogType t) {
+    if (t == engine::LogType::Error) errors.push_back(m);
+  });
+  int ran = 0;
+  ThreadSaveExecutor::Execute([] { throw std::runtime_error("boom"); });
+  ThreadSaveExecutor::Execute([&] { ++ran; });
+  world.frames(1);
+  engine::Log::unsubscribe(id);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(ThreadSaveExecutor::pendingCount(), 0u);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("boom"), std::string::npos);
+}
+
+TEST_F(ExecutorTest, AnotherThreadNeverCreatesTheExecutorItself) {
+  int ran = 0;
+  std::thread worker([&] { ThreadSaveExecutor::Execute([&] { ++ran; }); });
+  worker.join();
+  EXPECT_FALSE(ThreadSaveExecutor::Instance);  // created only once the main thread takes over
+  world.frames(1);
+  EXPECT_TRUE(ThreadSaveExecutor::Instance);
+  EXPECT_EQ(ran, 1);
+}
+
+TEST_F(ExecutorTest, QueuedActionsOutliveTheExecutorsScene) {
+  world.addScene("A", "[]");
+  world.engine.loadSceneNow("A");
+  int ran = 0;
+  ThreadSaveExecutor::Execute([&] { ++ran; });
+  world.engine.loadScene("A");
+  world.engine.runFrame(0.0);  // the executor's first tick comes before the scene switch
+  EXPECT_EQ(ran, 1);
+  world.frames(1);
+  EXPECT_FALSE(ThreadSaveExecutor::Instance);
+  ThreadSaveExecutor::Execute([&] { ++ran; });
+  world.frames(1);
+  EXPECT_EQ(ran, 2);
+}
+
+}  // namespace
