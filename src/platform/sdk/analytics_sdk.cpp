@@ -1,0 +1,249 @@
+#include "platform/sdk/analytics_sdk.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "platform/log.h"
+#include "platform/main_thread.h"
+
+namespace engine::sdk {
+namespace {
+
+constexpr std::array<std::string_view, 8> kStatusNames = {
+    "Available",           "UnavailableDisabled",   "UnavailableInvalid",
+    "UnavailableMissing",  "UnavailablePermission", "UnavailableUpdaterequired",
+    "UnavailableUpdating", "UnavailableOther",
+};
+
+bool validName(std::string_view name) {
+  if (name.empty() || name.size() > AnalyticsSdk::kMaxNameLength) return false;
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!letter(name[0])) return false;
+  for (char c : name)
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+  return true;
+}
+
+size_t utf8Length(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// Empty when the event may be stored, else the rule it breaks.
+std::string brokenRule(const std::string& name, const std::vector<Parameter>& params) {
+  const std::string nameRule = "1-" + std::to_string(AnalyticsSdk::kMaxNameLength) +
+                               " letters, digits or underscores, starting with a letter";
+  if (!validName(name)) return "event name must be " + nameRule;
+  if (params.size() > AnalyticsSdk::kMaxParams)
+    return std::to_string(params.size()) + " parameters, at most " + std::to_string(AnalyticsSdk::kMaxParams);
+  for (const Parameter& p : params) {
+    if (!validName(p.name)) return "parameter name \"" + p.name + "\" must be " + nameRule;
+    if (const auto* text = std::get_if<std::string>(&p.value);
+        text && utf8Length(*text) > AnalyticsSdk::kMaxTextLength)
+      return "text of parameter \"" + p.name + "\" is " + std::to_string(utf8Length(*text)) +
+             " characters, at most " + std::to_string(AnalyticsSdk::kMaxTextLength);
+  }
+  return {};
+}
+
+int64_t systemMillis() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+bool exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void bindText(sqlite3_stmt* st, int i, const std::string& s) {
+  sqlite3_bind_text(st, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+std::string columnText(sqlite3_stmt* st, int i) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+  return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string();
+}
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS events(id INTEGER PRIMARY KEY AUTOINCREMENT, utc_millis INTEGER NOT NULL,"
+    " name TEXT NOT NULL);"
+    // `value` has no declared type, so SQLite keeps each value's own storage class (TEXT, INTEGER, REAL).
+    "CREATE TABLE IF NOT EXISTS params(event_id INTEGER NOT NULL, position INTEGER NOT NULL,"
+    " name TEXT NOT NULL, value, PRIMARY KEY(event_id, position));";
+
+}  // namespace
+
+std::string_view statusName(DependencyStatus s) {
+  const auto i = static_cast<size_t>(s);
+  return i < kStatusNames.size() ? kStatusNames[i] : std::string_view("UnavailableOther");
+}
+
+std::optional<DependencyStatus> parseStatus(std::string_view name) {
+  for (size_t i = 0; i < kStatusNames.size(); ++i)
+    if (kStatusNames[i] == name) return static_cast<DependencyStatus>(i);
+  return std::nullopt;
+}
+
+AnalyticsSdk::AnalyticsSdk(std::filesystem::path file, std::function<int64_t()> utcMillis)
+    : utcMillis_(utcMillis ? std::move(utcMillis) : systemMillis),
+      alive_(std::make_shared<std::atomic<bool>>(true)) {
+  if (file.empty()) {
+    openDb(":memory:");
+    return;
+  }
+  if (!openDb(file.string())) {
+    Log::error("Cannot open analytics store " + file.string() + "; events are kept in memory this session");
+    openDb(":memory:");
+  }
+}
+
+AnalyticsSdk::~AnalyticsSdk() {
+  *alive_ = false;
+  {
+    std::lock_guard lock(checkMutex_);
+    stopping_ = true;
+  }
+  checkWake_.notify_all();
+  for (auto& t : checks_) t.join();
+  sqlite3_close(db_);
+}
+
+bool AnalyticsSdk::openDb(const std::string& target) {
+  sqlite3_close(db_);
+  db_ = nullptr;
+  if (sqlite3_open_v2(target.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_busy_timeout(db_, 500);
+    if (exec(db_, "PRAGMA synchronous=NORMAL") && exec(db_, kSchema)) return true;
+  }
+  sqlite3_close(db_);
+  db_ = nullptr;
+  return false;
+}
+
+void AnalyticsSdk::setCheckResult(DependencyStatus s) {
+  std::lock_guard lock(checkMutex_);
+  checkResult_ = s;
+}
+
+void AnalyticsSdk::setCheckLatency(std::chrono::milliseconds d) {
+  std::lock_guard lock(checkMutex_);
+  checkLatency_ = d;
+}
+
+void AnalyticsSdk::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> onResult) {
+  std::lock_guard lock(checkMutex_);
+  if (stopping_) return;
+  const DependencyStatus result = checkResult_;
+  const auto latency = checkLatency_;
+  checks_.emplace_back([this, result, latency, onResult = std::move(onResult), alive = alive_]() mutable {
+    {
+      std::unique_lock wait(checkMutex_);
+      if (checkWake_.wait_for(wait, latency, [this] { return stopping_; })) return;
+    }
+    MainThread::post([onResult = std::move(onResult), result, alive] {
+      if (*alive && onResult) onResult(result);
+    });
+  });
+}
+
+bool AnalyticsSdk::LogEvent(const std::string& name, const std::vector<Parameter>& params) {
+  if (const std::string rule = brokenRule(name, params); !rule.empty()) {
+    Log::error("Analytics event \"" + name + "\" refused: " + rule);
+    return false;
+  }
+  const int64_t stamp = utcMillis_();
+  const std::string error = store(stamp, name, params);
+  if (!error.empty()) {
+    Log::error("Analytics event \"" + name + "\" not stored: " + error);
+    return false;
+  }
+  return true;
+}
+
+std::string AnalyticsSdk::store(int64_t stamp, const std::string& name,
+                                const std::vector<Parameter>& params) {
+  std::lock_guard lock(dbMutex_);
+  if (!db_) return "no store";
+  std::string error;
+  if (!exec(db_, "BEGIN")) error = sqlite3_errmsg(db_);
+  sqlite3_stmt* ev = nullptr;
+  sqlite3_stmt* par = nullptr;
+  if (error.empty() &&
+      (sqlite3_prepare_v2(db_, "INSERT INTO events(utc_millis, name) VALUES(?1, ?2)", -1, &ev, nullptr) !=
+           SQLITE_OK ||
+       sqlite3_prepare_v2(db_, "INSERT INTO params(event_id, position, name, value) VALUES(?1, ?2, ?3, ?4)",
+                          -1, &par, nullptr) != SQLITE_OK))
+    error = sqlite3_errmsg(db_);
+  if (error.empty()) {
+    sqlite3_bind_int64(ev, 1, stamp);
+    bindText(ev, 2, name);
+    if (sqlite3_step(ev) != SQLITE_DONE) error = sqlite3_errmsg(db_);
+  }
+  const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
+  for (size_t i = 0; error.empty() && i < params.size(); ++i) {
+    sqlite3_reset(par);
+    sqlite3_bind_int64(par, 1, id);
+    sqlite3_bind_int64(par, 2, static_cast<sqlite3_int64>(i));
+    bindText(par, 3, params[i].name);
+    const ParamValue& v = params[i].value;
+    if (const auto* s = std::get_if<std::string>(&v))
+      bindText(par, 4, *s);
+    else if (const auto* n = std::get_if<int64_t>(&v))
+      sqlite3_bind_int64(par, 4, *n);
+    else
+      sqlite3_bind_double(par, 4, std::get<double>(v));  // NaN becomes NULL
+    if (sqlite3_step(par) != SQLITE_DONE) error = sqlite3_errmsg(db_);
+  }
+  sqlite3_finalize(ev);
+  sqlite3_finalize(par);
+  if (error.empty() && !exec(db_, "COMMIT")) error = sqlite3_errmsg(db_);
+  if (!error.empty()) exec(db_, "ROLLBACK");
+  return error;
+}
+
+std::vector<StoredEvent> AnalyticsSdk::events() const {
+  std::vector<StoredEvent> out;
+  std::lock_guard lock(dbMutex_);
+  sqlite3_stmt* st = nullptr;
+  if (!db_ ||
+      sqlite3_prepare_v2(db_,
+                         "SELECT e.id, e.utc_millis, e.name, p.position, p.name, p.value FROM events e"
+                         " LEFT JOIN params p ON p.event_id = e.id ORDER BY e.id, p.position",
+                         -1, &st, nullptr) != SQLITE_OK)
+    return out;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    const int64_t id = sqlite3_column_int64(st, 0);
+    if (out.empty() || out.back().id != id)
+      out.push_back(StoredEvent{id, sqlite3_column_int64(st, 1), columnText(st, 2), {}});
+    if (sqlite3_column_type(st, 3) == SQLITE_NULL) continue;  // an event without parameters
+    Parameter p{columnText(st, 4), {}};
+    switch (sqlite3_column_type(st, 5)) {
+      case SQLITE_INTEGER:
+        p.value = static_cast<int64_t>(sqlite3_column_int64(st, 5));
+        break;
+      case SQLITE_FLOAT:
+        p.value = sqlite3_column_double(st, 5);
+        break;
+      case SQLITE_NULL:
+        p.value = std::numeric_limits<double>::quiet_NaN();
+        break;
+      default:
+        p.value = columnText(st, 5);
+    }
+    out.back().params.push_back(std::move(p));
+  }
+  sqlite3_finalize(st);
+  return out;
+}
+
+void AnalyticsSdk::clear() {
+  std::lock_guard lock(dbMutex_);
+  if (db_) exec(db_, "DELETE FROM params; DELETE FROM events");
+}
+
+}  // namespace engine::sdk

@@ -1,0 +1,92 @@
+#pragma once
+// Stand-in for the mobile analytics SDK. Nothing leaves the machine: events are checked against the rules the
+// real service enforces and kept in a local SQLite file, so the game's analytics code runs and can be tested.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+
+namespace engine::sdk {
+
+enum class DependencyStatus {
+  Available,
+  UnavailableDisabled,
+  UnavailableInvalid,
+  UnavailableMissing,
+  UnavailablePermission,
+  UnavailableUpdaterequired,
+  UnavailableUpdating,
+  UnavailableOther
+};
+std::string_view statusName(DependencyStatus s);  // "Available", "UnavailableDisabled", ...
+std::optional<DependencyStatus> parseStatus(std::string_view name);
+
+using ParamValue = std::variant<std::string, int64_t, double>;
+struct Parameter {
+  std::string name;
+  ParamValue value;
+  bool operator==(const Parameter&) const = default;
+};
+struct StoredEvent {
+  int64_t id;
+  int64_t utcMillis;
+  std::string name;
+  std::vector<Parameter> params;
+};
+
+class AnalyticsSdk {
+ public:
+  static constexpr size_t kMaxNameLength = 40;
+  static constexpr size_t kMaxParams = 25;
+  static constexpr size_t kMaxTextLength = 100;  // characters, not bytes
+
+  // Events are kept in `file` (SQLite); an empty path keeps them in memory. `utcMillis` stamps events
+  // (default: the system clock).
+  explicit AnalyticsSdk(std::filesystem::path file = {}, std::function<int64_t()> utcMillis = {});
+  ~AnalyticsSdk();  // stops pending checks; their results are never delivered
+  AnalyticsSdk(const AnalyticsSdk&) = delete;
+  AnalyticsSdk& operator=(const AnalyticsSdk&) = delete;
+
+  void setCheckResult(DependencyStatus s);            // default Available
+  void setCheckLatency(std::chrono::milliseconds d);  // default 30 ms
+  // The check runs on a worker thread; after the latency its result is posted to the main thread, so
+  // `onResult` runs inside a later MainThread::drain().
+  void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> onResult);
+
+  // Names: 1-40 letters, digits and underscores, starting with a letter. At most 25 parameters; text values
+  // at most 100 characters. A violating event is refused with one error line and nothing is stored.
+  bool LogEvent(const std::string& name, const std::vector<Parameter>& params);
+  std::vector<StoredEvent> events() const;  // in logging order, value kinds as logged
+  void clear();
+
+ private:
+  bool openDb(const std::string& target);
+  std::string store(int64_t stamp, const std::string& name,
+                    const std::vector<Parameter>& params);  // error or ""
+
+  sqlite3* db_ = nullptr;
+  mutable std::mutex dbMutex_;
+  std::function<int64_t()> utcMillis_;
+
+  std::mutex checkMutex_;
+  std::condition_variable checkWake_;
+  bool stopping_ = false;
+  DependencyStatus checkResult_ = DependencyStatus::Available;
+  std::chrono::milliseconds checkLatency_{30};
+  std::vector<std::thread> checks_;
+  std::shared_ptr<std::atomic<bool>> alive_;
+};
+
+}  // namespace engine::sdk
