@@ -103,7 +103,6 @@ class AudioListener : public Component {
 // Sends field changes of every source to the backend at render time.
 class AudioSystem final : public EngineSystem {
  public:
-  AudioSystem();
   ~AudioSystem() override;
   void render() override;
 };

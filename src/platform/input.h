@@ -111,10 +111,9 @@ class Input {
   static void reset();
 };
 
-// Polls input at the start of every frame. Add it before the EventSystem.
+// Polls input at the start of every frame; the runtime adds it before the EventSystem.
 class InputSystem final : public EngineSystem {
  public:
-  InputSystem();
   ~InputSystem() override;
   void beginFrame() override;
 };
