@@ -122,8 +122,13 @@ std::string objectLabel(const GameObject* g) {
   return g->path();
 }
 
+// The id, flags and local pose shared by plain objects and prefab instances.
 void applyTransformAndFlags(const json& obj, GameObject* g, BuildContext& ctx) {
   ctx.setWhere(objectLabel(g));
+  if (obj.contains("id")) {
+    if (!obj["id"].is_string()) ctx.fail("\"id\" must be a text");
+    ctx.addId(obj["id"].get<std::string>(), g);
+  }
   if (obj.contains("tag")) {
     if (!obj["tag"].is_string()) ctx.fail("\"tag\" must be a text");
     g->setTag(obj["tag"].get<std::string>());
@@ -192,10 +197,6 @@ void buildPrefabInstance(const json& obj, GameObject* parent, ContentLoader::Obj
     if (!obj["name"].is_string()) ctx.fail("\"name\" must be a text");
     root->setName(obj["name"].get<std::string>());
   }
-  if (obj.contains("id")) {
-    if (!obj["id"].is_string()) ctx.fail("\"id\" must be a text");
-    ctx.addId(obj["id"].get<std::string>(), root);
-  }
   applyTransformAndFlags(obj, root, ctx);
   if (obj.contains("overrides")) {
     const json& ov = obj["overrides"];
@@ -237,10 +238,6 @@ void build(const json& obj, GameObject* parent, ContentLoader::Objects& out, Bui
   ctx.setWhere(label);
   for (auto it = obj.begin(); it != obj.end(); ++it)
     if (!kObjectKeys.count(it.key())) ctx.fail("unknown key \"" + it.key() + "\" on an object");
-  if (obj.contains("id")) {
-    if (!obj["id"].is_string()) ctx.fail("\"id\" must be a text");
-    ctx.addId(obj["id"].get<std::string>(), g);
-  }
   applyTransformAndFlags(obj, g, ctx);
 
   if (obj.contains("components")) {

@@ -505,20 +505,29 @@ bool Engine::loadSceneNow(const std::string& name) {
   return activatePrepared(index, std::move(prepared));
 }
 
-GameObject* Engine::instantiate(const Prefab& prefab, Transform* parent) {
-  if (!prefab) {
-    Log::error("Instantiate: no prefab given");
-    return nullptr;
-  }
+GameObject* Engine::instantiateBuilt(const std::function<std::vector<std::unique_ptr<GameObject>>()>& build,
+                                     Transform* parent,
+                                     const std::optional<std::pair<Vector3, Quaternion>>& pose) {
   try {
-    auto objects = ContentLoader::buildPrefab(assets(), *prefab);
-    if (parent) objects.front()->transform().SetParent(parent, false);
+    auto objects = build();
+    GameObject* root = objects.front().get();
+    if (parent) root->transform().SetParent(parent, false);
+    if (pose) root->transform().SetPositionAndRotation(pose->first, pose->second);
     return adopt(std::move(objects), parent ? parent->gameObject()->sceneIndex() : active_.buildIndex)
         .front();
   } catch (const ContentError& e) {
     Log::error(std::string("Instantiate failed: ") + e.what());
     return nullptr;
   }
+}
+
+GameObject* Engine::instantiate(const Prefab& prefab, Transform* parent) {
+  if (!prefab) {
+    Log::error("Instantiate: no prefab given");
+    return nullptr;
+  }
+  return instantiateBuilt([&] { return ContentLoader::buildPrefab(assets(), *prefab); }, parent,
+                          std::nullopt);
 }
 
 GameObject* Engine::instantiate(const Prefab& prefab, Vector3 position, Quaternion rotation,
@@ -527,34 +536,14 @@ GameObject* Engine::instantiate(const Prefab& prefab, Vector3 position, Quaterni
     Log::error("Instantiate: no prefab given");
     return nullptr;
   }
-  try {
-    auto objects = ContentLoader::buildPrefab(assets(), *prefab);
-    GameObject* root = objects.front().get();
-    if (parent) root->transform().SetParent(parent, false);
-    root->transform().SetPositionAndRotation(position, rotation);
-    return adopt(std::move(objects), parent ? parent->gameObject()->sceneIndex() : active_.buildIndex)
-        .front();
-  } catch (const ContentError& e) {
-    Log::error(std::string("Instantiate failed: ") + e.what());
-    return nullptr;
-  }
+  return instantiateBuilt([&] { return ContentLoader::buildPrefab(assets(), *prefab); }, parent,
+                          std::make_pair(position, rotation));
 }
 
 GameObject* Engine::instantiate(GameObject* original, Transform* parent) {
   if (!original) return nullptr;
-  try {
-    auto objects = ContentLoader::clone(assets(), original);
-    GameObject* root = objects.front().get();
-    Vector3 pos = original->transform().position();
-    Quaternion rot = original->transform().rotation();
-    if (parent) root->transform().SetParent(parent, false);
-    root->transform().SetPositionAndRotation(pos, rot);
-    return adopt(std::move(objects), parent ? parent->gameObject()->sceneIndex() : active_.buildIndex)
-        .front();
-  } catch (const ContentError& e) {
-    Log::error(std::string("Instantiate failed: ") + e.what());
-    return nullptr;
-  }
+  auto pose = std::make_pair(original->transform().position(), original->transform().rotation());
+  return instantiateBuilt([&] { return ContentLoader::clone(assets(), original); }, parent, pose);
 }
 
 GameObject* Engine::findIn(const std::string& nameOrPath, bool includeInactive) const {
@@ -619,9 +608,10 @@ RoutineId Engine::startRoutine(Component* owner, Coroutine routine) {
   return raw->id;
 }
 
-void Engine::stopRoutine(RoutineId id) {
+// A routine that is running right now is destroyed once it next suspends.
+void Engine::stopRoutinesWhere(const std::function<bool(const Routine&)>& match) {
   for (auto& r : routines_)
-    if (r->id == id && !r->stopped) {
+    if (!r->stopped && match(*r)) {
       r->stopped = true;
       if (!r->running && r->handle) {
         r->handle.destroy();
@@ -630,15 +620,12 @@ void Engine::stopRoutine(RoutineId id) {
     }
 }
 
+void Engine::stopRoutine(RoutineId id) {
+  stopRoutinesWhere([id](const Routine& r) { return r.id == id; });
+}
+
 void Engine::stopRoutines(Component* owner) {
-  for (auto& r : routines_)
-    if (r->owner == owner && !r->stopped) {
-      r->stopped = true;
-      if (!r->running && r->handle) {
-        r->handle.destroy();
-        r->handle = {};
-      }
-    }
+  stopRoutinesWhere([owner](const Routine& r) { return r.owner == owner; });
 }
 
 size_t Engine::routineCount() const {

@@ -192,6 +192,9 @@ class Engine {
   template <class Fn>
   void forEachLiveComponent(Fn&& fn);
   void resumeRoutines();
+  void stopRoutinesWhere(const std::function<bool(const Routine&)>& match);
+  GameObject* instantiateBuilt(const std::function<std::vector<std::unique_ptr<GameObject>>()>& build,
+                               Transform* parent, const std::optional<std::pair<Vector3, Quaternion>>& pose);
   void endOfFrame();
   void destroyBatch(const std::vector<Object*>& targets);
   void detachFromParentOrRoots(GameObject* g);
