@@ -1,0 +1,14 @@
+#pragma once
+// Sets the playback speed of each listed animation to the speed at the same index.
+#include <vector>
+
+#include "platform/animation.h"
+#include "platform/game_object.h"
+
+class Animation_Speed : public engine::Component {
+ public:
+  std::vector<engine::Ref<engine::Animation>> currentAnimator;
+  std::vector<float> animatorSpeed;
+
+  void Start() override;
+};

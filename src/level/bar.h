@@ -1,0 +1,16 @@
+#pragma once
+// A barrier shown and hidden in turn on real-time waits, so it keeps cycling while the game is paused.
+#include "platform/game_object.h"
+
+class Bar : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> total_bar;
+  float enableTime = 5;
+  float disableime = 5;
+
+  void Start() override;
+
+ private:
+  void Hide();
+  void Show();
+};
