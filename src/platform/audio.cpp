@@ -180,7 +180,6 @@ BARRICADE_COMPONENT(AudioSource) {
   t.field("pitch", &AudioSource::pitch);
   t.field("loop", &AudioSource::loop);
   t.field("playOnAwake", &AudioSource::playOnAwake);
-  t.field("mute", &AudioSource::mute);
   t.method("Play", &AudioSource::Play);
   t.method("Stop", &AudioSource::Stop);
 }

@@ -51,7 +51,7 @@ class HeadlessAudio final : public AudioBackend {
 };
 
 namespace Audio {
-// Not owned; nullptr restores the built-in headless backend.
+// Not owned; nullptr restores the default: the engine's AudioBackend service if set, else the headless one.
 void setBackend(AudioBackend* backend);
 AudioBackend& backend();
 HeadlessAudio& headless();
@@ -66,7 +66,6 @@ class AudioSource : public Component {
   float pitch = 1.0f;
   bool loop = false;
   bool playOnAwake = true;
-  bool mute = false;
 
   void Play();
   void Stop();

@@ -79,7 +79,10 @@ void setBackend(DeviceBackend* backend) {
   currentBackend = backend;
 }
 DeviceBackend& backend() {
-  return currentBackend ? *currentBackend : headlessDevice;
+  if (currentBackend) return *currentBackend;
+  if (Engine* e = Engine::current())
+    if (auto* b = e->service<DeviceBackend>()) return *b;
+  return headlessDevice;
 }
 HeadlessDevice& headless() {
   return headlessDevice;

@@ -46,7 +46,7 @@ bool isWebAddress(const std::string& url);
 bool spawnUrlOpener(const std::string& url);
 
 namespace Device {
-// Not owned; nullptr restores the built-in headless device.
+// Not owned; nullptr restores the default: the engine's DeviceBackend service if set, else the headless one.
 void setBackend(DeviceBackend* backend);
 DeviceBackend& backend();
 // The built-in headless device (the backend unless another was set).
