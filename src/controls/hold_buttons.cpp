@@ -13,7 +13,3 @@ BARRICADE_COMPONENT(RB_UIController) {
   t.field<float>("gravity", &RB_UIController::gravity);
   t.field<bool>("pressing", &RB_UIController::pressing);
 }
-
-BARRICADE_COMPONENT(DragArea) {
-  t.field("dragOnSurfaces", &DragArea::dragOnSurfaces);
-}

@@ -45,16 +45,3 @@ class HoldButton : public engine::Component,
 
 class LB_UIController : public HoldButton<LB_UIController> {};
 class RB_UIController : public HoldButton<RB_UIController> {};
-
-// A transparent region that only reports whether a drag that began on it is going on.
-class DragArea : public engine::Component,
-                 public engine::IBeginDragHandler,
-                 public engine::IDragHandler,
-                 public engine::IEndDragHandler {
- public:
-  bool dragOnSurfaces = false;
-
-  void OnBeginDrag(engine::PointerEventData&) override { dragOnSurfaces = true; }
-  void OnDrag(engine::PointerEventData&) override { dragOnSurfaces = true; }
-  void OnEndDrag(engine::PointerEventData&) override { dragOnSurfaces = false; }
-};

@@ -1,5 +1,7 @@
 #include "controls/hold_buttons.h"
 
+#include "controls/drag_area.h"
+
 #include <gtest/gtest.h>
 
 #include "controls/hud_world.h"

@@ -1,0 +1,16 @@
+#pragma once
+#include "platform/game_object.h"
+#include "platform/ui.h"
+
+// A transparent region that only reports whether a drag that began on it is going on.
+class DragArea : public engine::Component,
+                 public engine::IBeginDragHandler,
+                 public engine::IDragHandler,
+                 public engine::IEndDragHandler {
+ public:
+  bool dragOnSurfaces = false;
+
+  void OnBeginDrag(engine::PointerEventData&) override { dragOnSurfaces = true; }
+  void OnDrag(engine::PointerEventData&) override { dragOnSurfaces = true; }
+  void OnEndDrag(engine::PointerEventData&) override { dragOnSurfaces = false; }
+};
