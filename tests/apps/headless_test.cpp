@@ -73,6 +73,21 @@ TEST(HeadlessTest, BadFlagsExitWithStatusTwo) {
   EXPECT_NE(r.out.find("--clock"), std::string::npos);
 }
 
+TEST(HeadlessTest, TheSplashScreenCountsToOneHundredThenShowsTheMenu) {
+  testing_support::TempDir dir;
+  GameRun r = runGame("", R"(expect-scene Splash
+frames 1
+expect-text percentage "LOADING...0%"
+wait 3
+expect-scene Splash
+wait 1.5
+expect-scene Menu
+expect-text caption "MENU"
+)",
+                      dir);
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
 TEST(HeadlessTest, ClockSceneFlagAndAnalyticsDump) {
   testing_support::TempDir dir;
   GameRun r = runGame("--clock 2025-03-05T14:00:00 --scene Menu", "expect-scene Menu\nwait 0.5\ndump events\n", dir);
