@@ -62,7 +62,7 @@ constexpr int kColliderObject = 2;
 // Contacts closer than this count as touching; a pair must be apart this many steps before it exits.
 constexpr float kTouchDistance = 0.01f;
 constexpr int kCollisionExitSteps = 3;
-constexpr int kWheelIterations = 8;
+constexpr int kWheelIterations = 4;
 constexpr float kMinShapeExtent = 0.001f;
 
 struct ShapeKey {
@@ -76,8 +76,19 @@ struct ShapeKey {
 
 struct BodyEntry;
 
+enum class ShapeKind { None, Box, Sphere, Capsule, Mesh };
+
+ShapeKind kindOf(const Collider* c) {
+  if (dynamic_cast<const BoxCollider*>(c)) return ShapeKind::Box;
+  if (dynamic_cast<const SphereCollider*>(c)) return ShapeKind::Sphere;
+  if (dynamic_cast<const CapsuleCollider*>(c)) return ShapeKind::Capsule;
+  if (dynamic_cast<const MeshCollider*>(c)) return ShapeKind::Mesh;
+  return ShapeKind::None;
+}
+
 struct ColliderEntry {
   Collider* collider = nullptr;
+  ShapeKind kind = ShapeKind::None;
   uint64_t serial = 0;
   BodyEntry* body = nullptr;
   bool trigger = false;
@@ -93,6 +104,15 @@ struct ColliderEntry {
   bool assigned = false;
 };
 
+// What a wheel's ray found.
+struct Contact {
+  bool grounded = false;
+  btVector3 point, normal, up;
+  float distance = 0;
+  const btCollisionObject* ground = nullptr;
+  int child = -1;
+};
+
 struct WheelEntry {
   WheelCollider* wheel = nullptr;
   uint64_t serial = 0;
@@ -103,7 +123,9 @@ struct WheelEntry {
   double spin = 0;  // degrees
   float omega = 0;  // radians per second
   float compression = 0;
-  bool warned = false;
+  // The ray cast after the last step, still true at the next step unless the world changed in between.
+  Contact cast;
+  uint64_t castRevision = 0;
 };
 
 struct BodySnapshot {
@@ -242,6 +264,8 @@ struct PhysicsWorld::Impl {
   std::unordered_map<const Rigidbody*, BodyEntry*> bodyOf;
   std::unordered_map<const WheelCollider*, WheelEntry*> wheelOf;
   uint64_t nextSerial = 1;
+  // Counts every change that can move what a wheel stands on, other than the step itself.
+  uint64_t revision = 1;
   bool reassign = false;  // a body came or went: colliders and wheels look for their body again
   bool scanned = false;
   int steps = 0;
@@ -278,6 +302,7 @@ struct PhysicsWorld::Impl {
   }
 
   void removeOwnObject(ColliderEntry& c) {
+    ++revision;
     if (c.inWorld) world.removeCollisionObject(c.object.get());
     c.inWorld = false;
     c.object.reset();
@@ -341,24 +366,35 @@ struct PhysicsWorld::Impl {
     ShapeKey key;
     Vector3 s = absScale(w.s);
     bool onBody = c.body != nullptr;
-    if (auto* box = dynamic_cast<BoxCollider*>(c.collider)) {
-      key.kind = 0;
-      key.size = Vector3::Scale(absScale(box->size), s);
-    } else if (auto* sphere = dynamic_cast<SphereCollider*>(c.collider)) {
-      key.kind = 1;
-      key.radius = std::fabs(sphere->radius) * std::max({s.x, s.y, s.z});
-    } else if (auto* capsule = dynamic_cast<CapsuleCollider*>(c.collider)) {
-      key.kind = 2;
-      key.direction = std::clamp(capsule->direction, 0, 2);
-      float axisScale = s[key.direction];
-      float sideScale = std::max(key.direction == 0 ? s.y : s.x, key.direction == 2 ? s.y : s.z);
-      key.radius = std::fabs(capsule->radius) * sideScale;
-      key.height = std::fabs(capsule->height) * axisScale;
-    } else if (auto* mesh = dynamic_cast<MeshCollider*>(c.collider)) {
-      auto* filter = mesh->gameObject()->GetComponent<MeshFilter>();
-      key.kind = (mesh->convex || onBody) ? 4 : 3;
-      key.mesh = filter ? filter->mesh : std::string();
-      key.size = w.s;
+    switch (c.kind) {
+      case ShapeKind::Box:
+        key.kind = 0;
+        key.size = Vector3::Scale(absScale(static_cast<BoxCollider*>(c.collider)->size), s);
+        break;
+      case ShapeKind::Sphere:
+        key.kind = 1;
+        key.radius = std::fabs(static_cast<SphereCollider*>(c.collider)->radius) * std::max({s.x, s.y, s.z});
+        break;
+      case ShapeKind::Capsule: {
+        auto* capsule = static_cast<CapsuleCollider*>(c.collider);
+        key.kind = 2;
+        key.direction = std::clamp(capsule->direction, 0, 2);
+        float axisScale = s[key.direction];
+        float sideScale = std::max(key.direction == 0 ? s.y : s.x, key.direction == 2 ? s.y : s.z);
+        key.radius = std::fabs(capsule->radius) * sideScale;
+        key.height = std::fabs(capsule->height) * axisScale;
+        break;
+      }
+      case ShapeKind::Mesh: {
+        auto* mesh = static_cast<MeshCollider*>(c.collider);
+        auto* filter = mesh->gameObject()->GetComponent<MeshFilter>();
+        key.kind = (mesh->convex || onBody) ? 4 : 3;
+        key.mesh = filter ? filter->mesh : std::string();
+        key.size = w.s;
+        break;
+      }
+      case ShapeKind::None:
+        return false;
     }
     if (c.shape && key == c.key) return true;
     c.key = key;
@@ -426,14 +462,22 @@ struct PhysicsWorld::Impl {
   }
 
   // The shape frame of a collider: its object's pose moved by its centre.
-  static Pose shapeFrame(const Collider* c, const WorldPose& w) {
+  static Pose shapeFrame(const ColliderEntry& c, const WorldPose& w) {
     Vector3 center;
-    if (auto* box = dynamic_cast<const BoxCollider*>(c))
-      center = box->center;
-    else if (auto* sphere = dynamic_cast<const SphereCollider*>(c))
-      center = sphere->center;
-    else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(c))
-      center = capsule->center;
+    switch (c.kind) {
+      case ShapeKind::Box:
+        center = static_cast<const BoxCollider*>(c.collider)->center;
+        break;
+      case ShapeKind::Sphere:
+        center = static_cast<const SphereCollider*>(c.collider)->center;
+        break;
+      case ShapeKind::Capsule:
+        center = static_cast<const CapsuleCollider*>(c.collider)->center;
+        break;
+      default:
+        break;
+    }
+    if (center == Vector3::zero()) return {w.p, w.q};
     return {w.p + w.q * Vector3::Scale(center, w.s), w.q};
   }
 
@@ -446,6 +490,8 @@ struct PhysicsWorld::Impl {
   // A static collider or a trigger: its own Bullet object, following its object's pose. A trigger on a body
   // keeps its place relative to the body's transform and moves with the simulated body.
   void syncOwnObject(ColliderEntry& c) {
+    // Static (batched) geometry is placed once: its drawing is merged and does not move either.
+    if (c.inWorld && !c.body && c.collider->gameObject()->isStatic) return;
     WorldPose w = worldPose(*c.collider->transform());
     bool hadShape = c.shape != nullptr;
     btCollisionShape* before = c.shape.get();
@@ -453,7 +499,7 @@ struct PhysicsWorld::Impl {
       removeOwnObject(c);
       return;
     }
-    Pose frame = shapeFrame(c.collider, w);
+    Pose frame = shapeFrame(c, w);
     if (c.body && c.body->body) {
       c.local = relative(bodyFrame(*c.body->rb->transform()), frame);
       frame = compose(objectPoseOf(*c.body), c.local);
@@ -476,6 +522,7 @@ struct PhysicsWorld::Impl {
     c.object->setCollisionFlags(flags);
     applyMaterial(c.object.get(), c.collider);
     bool moved = !(frame == c.world) || newShape;
+    if (moved) ++revision;
     if (moved) {
       c.world = frame;
       c.object->setWorldTransform(toBt(frame));
@@ -524,6 +571,7 @@ struct PhysicsWorld::Impl {
 
   // Rebuilds the compound from the solid colliders, the centre of mass and the mass properties.
   void rebuildBody(BodyEntry& b, const Pose& frame) {
+    ++revision;
     Rigidbody* rb = b.rb;
     bool fresh = !b.body;
     Vector3 velocity, angular;
@@ -541,7 +589,7 @@ struct PhysicsWorld::Impl {
     for (ColliderEntry* c : b.solids) {
       WorldPose w = worldPose(*c->collider->transform());
       if (!buildShape(*c, w)) continue;
-      c->local = relative(frame, shapeFrame(c->collider, w));
+      c->local = relative(frame, shapeFrame(*c, w));
       built.push_back(c);
       weighted += c->local.p * c->volume;
       volume += c->volume;
@@ -581,6 +629,7 @@ struct PhysicsWorld::Impl {
     if (fresh || movedByGame) b.written = {t.position(), t.rotation()};
     if (fresh || kinematicChanged) {
       world.addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+      applyActivation(b);
     } else {
       world.updateSingleAabb(b.body.get());
     }
@@ -607,6 +656,16 @@ struct PhysicsWorld::Impl {
     return it->second->body ? it->second : nullptr;
   }
 
+  // Kinematic bodies and cars never sleep. Bullet puts mass-0 bodies to sleep when they are added, so this
+  // runs again after adding.
+  void applyActivation(BodyEntry& b) {
+    btRigidBody* body = b.body.get();
+    if (b.applied.kinematic || b.applied.hasWheels)
+      body->forceActivationState(DISABLE_DEACTIVATION);
+    else if (body->getActivationState() == DISABLE_DEACTIVATION || body->getActivationState() == ISLAND_SLEEPING)
+      body->forceActivationState(ACTIVE_TAG);
+  }
+
   void applyBodyFields(BodyEntry& b) {
     const BodySnapshot& s = b.applied;
     btRigidBody* body = b.body.get();
@@ -623,10 +682,7 @@ struct PhysicsWorld::Impl {
     body->setAngularFactor(
         btVector3(c & FreezeRotationX ? 0 : 1, c & FreezeRotationY ? 0 : 1, c & FreezeRotationZ ? 0 : 1));
     body->setSleepingThresholds(0.05f, 0.05f);
-    if (s.kinematic || s.hasWheels)
-      body->forceActivationState(DISABLE_DEACTIVATION);
-    else if (body->getActivationState() == DISABLE_DEACTIVATION)
-      body->forceActivationState(ACTIVE_TAG);
+    applyActivation(b);
     // Fast bodies sweep a sphere inside their smallest extent so they do not pass through thin walls.
     btVector3 lo, hi;
     b.compound->getAabb(btTransform::getIdentity(), lo, hi);
@@ -644,7 +700,7 @@ struct PhysicsWorld::Impl {
       btCollisionShape* shape = c->shape.get();
       if (!buildShape(*c, w)) return true;
       if (!(before == c->key) || shape != c->shape.get()) return true;
-      Pose local = relative(frame, shapeFrame(c->collider, w));
+      Pose local = relative(frame, shapeFrame(*c, w));
       if (Vector3::Distance(local.p, c->local.p) > 1e-5f || Quaternion::Angle(local.q, c->local.q) > 1e-3f)
         return true;
     }
@@ -672,6 +728,7 @@ struct PhysicsWorld::Impl {
     if (colliderOf.count(c)) return;
     auto e = std::make_unique<ColliderEntry>();
     e->collider = c;
+    e->kind = kindOf(c);
     e->serial = nextSerial++;
     colliderOf[c] = e.get();
     colliders.push_back(std::move(e));
@@ -731,6 +788,7 @@ struct PhysicsWorld::Impl {
     Pose now{t.position(), t.rotation()};
     if (b.applied.kinematic) {
       Pose target = b.hasMoveTarget ? b.moveTarget : now;
+      if (!(target == b.sim)) ++revision;
       b.body->setWorldTransform(toBt({target.p + target.q * b.com, target.q}));
       b.prevSim = b.sim;
       b.sim = target;
@@ -740,6 +798,7 @@ struct PhysicsWorld::Impl {
       // Moved by game code (or by a moving parent): place the body there, keeping its velocity.
       placeBody(b, now);
       b.written = now;
+      ++revision;
       b.body->activate(true);
       world.updateSingleAabb(b.body.get());
     }
@@ -776,14 +835,6 @@ struct PhysicsWorld::Impl {
   }
 
   // ---- wheels ----
-
-  struct Contact {
-    bool grounded = false;
-    btVector3 point, normal, up;
-    float distance = 0;
-    const btCollisionObject* ground = nullptr;
-    int child = -1;
-  };
 
   // The wheel's mount in the body's frame, measured on the transforms (which move together).
   void wheelGeometry(WheelEntry& w, const Pose& frame) {
@@ -852,8 +903,11 @@ struct PhysicsWorld::Impl {
     rows.reserve(b.wheels.size());
     Pose frame = bodyFrame(*b.rb->transform());
     for (WheelEntry* w : b.wheels) {
+      Pose mount = w->local;
+      float reach = w->travel + w->radius;
       wheelGeometry(*w, frame);
-      Row r{w, castWheel(b, *w), nullptr, {}, {}, {}};
+      bool same = w->castRevision == revision && mount == w->local && reach == w->travel + w->radius;
+      Row r{w, same ? w->cast : castWheel(b, *w), nullptr, {}, {}, {}};
       if (!r.c.grounded) {
         rows.push_back(r);
         continue;
@@ -948,6 +1002,8 @@ struct PhysicsWorld::Impl {
   // After the step: where each wheel stands, what it touches and how fast it turns.
   void updateWheel(BodyEntry& b, WheelEntry& w, float dt) {
     Contact c = castWheel(b, w);
+    w.cast = c;
+    w.castRevision = revision;
     auto& s = w.state;
     s.grounded = c.grounded;
     s.bodyObject = b.rb->gameObject();
@@ -1289,6 +1345,7 @@ void PhysicsWorld::remove(Rigidbody* rb) {
   auto it = m.bodyOf.find(rb);
   if (it == m.bodyOf.end()) return;
   BodyEntry* b = it->second;
+  ++m.revision;
   if (b->body) m.world.removeRigidBody(b->body.get());
   for (auto& c : m.colliders)
     if (c->body == b) m.detachCollider(*c);
