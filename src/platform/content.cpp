@@ -199,14 +199,35 @@ void buildPrefabInstance(const json& obj, GameObject* parent, ContentLoader::Obj
   }
   applyTransformAndFlags(obj, root, ctx);
   if (obj.contains("overrides")) {
+    // {"Type": {fields}} for the root, or [{"path": "Child/Grandchild", "component": "Type", "fields":
+    // {...}}].
+    auto apply = [&](GameObject* target, const std::string& type, const json& fields) {
+      Component* c = nullptr;
+      for (auto& comp : target->components())
+        if (!c && comp->typeInfo() && comp->typeInfo()->isA(type)) c = comp.get();
+      ctx.setWhere(objectLabel(target));
+      if (!c) ctx.fail("the prefab has no component " + type + " here to override");
+      readFields(*c, *c->typeInfo(), fields, ctx, objectLabel(target));
+    };
     const json& ov = obj["overrides"];
-    if (!ov.is_object()) ctx.fail("\"overrides\" must map component types to fields");
-    for (auto it = ov.begin(); it != ov.end(); ++it) {
-      Component* target = nullptr;
-      for (auto& c : root->components())
-        if (c->typeInfo() && c->typeInfo()->name == it.key()) target = c.get();
-      if (!target) ctx.fail("the prefab root has no component " + it.key() + " to override");
-      readFields(*target, *target->typeInfo(), it.value(), ctx, objectLabel(root));
+    if (ov.is_object()) {
+      for (auto it = ov.begin(); it != ov.end(); ++it) apply(root, it.key(), it.value());
+    } else if (ov.is_array()) {
+      for (const json& entry : ov) {
+        if (!entry.is_object() || !entry.contains("component") || !entry["component"].is_string() ||
+            !entry.contains("fields"))
+          ctx.fail("an override entry is {\"path\": ..., \"component\": ..., \"fields\": {...}}");
+        GameObject* target = root;
+        if (entry.contains("path")) {
+          if (!entry["path"].is_string()) ctx.fail("an override \"path\" must be a text");
+          Transform* t = root->transform().Find(entry["path"].get<std::string>());
+          if (!t) ctx.fail("the prefab has no child at \"" + entry["path"].get<std::string>() + "\"");
+          target = t->gameObject();
+        }
+        apply(target, entry["component"].get<std::string>(), entry["fields"]);
+      }
+    } else {
+      ctx.fail("\"overrides\" must map component types to fields, or list path overrides");
     }
   }
   for (auto& o : objects) out.push_back(std::move(o));

@@ -8,7 +8,8 @@
 //               "components": [{"type": "Text", "id": "pctText", "enabled": true, "fields": {...}}],
 //               "children": [object, ...]}
 //              or a prefab instance: {"prefab": "hud/level_hud", "name": ..., "position": ..., "active": ...,
-//               "overrides": {"ComponentType": {"field": value}}}
+//               "overrides": {"ComponentType": {"field": value}}}, or for children of the prefab
+//               "overrides": [{"path": "Panel/button", "component": "Button", "fields": {...}}]
 // References:  {"ref": "id"} (object or component id in the same file) or {"path": "Root/Child"};
 //              a component field given an object takes that object's first component of the field's type.
 // Material:    assets/materials/NAME.json {"shader": "standard", "color": [r,g,b,a],

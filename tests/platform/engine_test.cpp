@@ -386,6 +386,31 @@ TEST_F(EngineTest, InstantiatedCopiesPointIntoThemselves) {
   EXPECT_NE(c->transform().GetChild(0)->gameObject(), a->transform().GetChild(0)->gameObject());
 }
 
+TEST_F(EngineTest, PrefabInstancesTakeOverridesOnTheirRootAndChildren) {
+  world.addPrefab("panel", R"({"name": "Panel", "components": [{"type": "Holder"}],
+                              "children": [{"name": "button", "components": [{"type": "Holder"}]}]})");
+  world.addScene("One", R"([
+    {"id": "dispatch", "name": "Dispatch", "components": [{"type": "Holder"}]},
+    {"prefab": "panel", "name": "HUD", "overrides": [
+      {"component": "Holder", "fields": {"count": 3}},
+      {"path": "button", "component": "Holder", "fields": {"onClick": [
+        {"target": {"ref": "dispatch"}, "method": "Pick", "argument": {"path": "HUD/button"}}]}}]}])");
+  ASSERT_TRUE(world.engine.loadSceneNow("One")) << world.engine.lastLoadError();
+  GameObject* hud = GameObject::Find("HUD");
+  GameObject* button = GameObject::Find("HUD/button");
+  ASSERT_TRUE(hud && button);
+  EXPECT_EQ(hud->GetComponent<Holder>()->count, 3);
+  button->GetComponent<Holder>()->onClick.Invoke();
+  EXPECT_EQ(GameObject::Find("Dispatch")->GetComponent<Holder>()->lastObject, button);
+
+  TestWorld bad;
+  bad.addPrefab("panel", R"({"name": "Panel"})");
+  bad.addScene(
+      "S", R"([{"prefab": "panel", "overrides": [{"path": "nope", "component": "Holder", "fields": {}}]}])");
+  EXPECT_FALSE(bad.engine.loadSceneNow("S"));
+  EXPECT_NE(bad.engine.lastLoadError().find("the prefab has no child at \"nope\""), std::string::npos);
+}
+
 TEST_F(EngineTest, ReparentingKeepsTheWorldPose) {
   GameObject* parent = world.engine.createObject("P");
   parent->transform().setPosition({10, 0, 0});
