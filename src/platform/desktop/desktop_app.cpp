@@ -1,0 +1,131 @@
+// The desktop game: installs engine::desktop::run and ::bench for apps/barricade, and the script commands
+// that need a renderer.
+//
+// One pass of the window loop, in order:
+//   1. window and input events (SDL) go into the input state; a closed window ends the loop
+//   2. keyboard-held controls and the emulated tilt advance by the real time since the last pass
+//   3. runtime.frame(real dt): the engine's frame, whose last render step draws the 3D view and the UI
+//   4. stopped sounds give back their channels
+//   5. a screenshot due at this time is read back from the drawn frame
+//   6. the frame is presented, then the loop sleeps until the next frame is due at the requested rate
+//      (Application::targetFrameRate, 60 when the game asks for none)
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "platform/automation.h"
+#include "platform/desktop/desktop_session.h"
+#include "platform/desktop/render_bench.h"
+#include "platform/desktop_entry.h"
+#include "platform/device.h"
+#include "platform/log.h"
+#include "platform/runtime.h"
+
+namespace engine::desktop {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kDefaultFrameRate = 60;
+
+int runWindow(Runtime& runtime) {
+  const RuntimeOptions& options = runtime.options();
+  WindowOptions windowOptions;
+  windowOptions.width = options.windowWidth;
+  windowOptions.height = options.windowHeight;
+  windowOptions.fullscreen = options.fullscreen;
+  std::unique_ptr<Session> session;
+  try {
+    session = std::make_unique<Session>(runtime, windowOptions);
+  } catch (const std::exception& e) {
+    std::cerr << "barricade: cannot open the game window: " << e.what() << "\n";
+    return 1;
+  }
+  Engine& engine = runtime.engine();
+  if (!runtime.start()) {
+    std::cerr << "barricade: the game could not start: " << engine.lastLoadError() << "\n";
+    return 1;
+  }
+
+  bool shotTaken = !options.screenshot;
+  double elapsed = 0;
+  Clock::time_point last = Clock::now();
+  while (session->pumpEvents() && !engine.quitRequested()) {
+    Clock::time_point start = Clock::now();
+    double dt = std::chrono::duration<double>(start - last).count();
+    last = start;
+    session->input.update(static_cast<float>(dt));
+    runtime.frame(dt);
+    if (runtime.afterFrame) runtime.afterFrame();
+    session->audio.update();
+    elapsed += dt;
+    if (!shotTaken && elapsed >= options.screenshotAt) {
+      shotTaken = true;
+      bool written = writeScreenshot(options.screenshot->string(), session->renderer.width(),
+                                     session->renderer.height());
+      if (options.exitAfterScreenshot) {
+        session->window.swap();
+        return written ? 0 : 1;
+      }
+    }
+    session->window.swap();
+    if (options.runFor && elapsed >= *options.runFor) break;
+
+    int rate = Application::targetFrameRate() > 0 ? Application::targetFrameRate() : kDefaultFrameRate;
+    std::this_thread::sleep_until(
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate)));
+  }
+  return 0;
+}
+
+int runBench(Runtime& runtime, const std::string& name) {
+  if (name != "render") {
+    std::cerr << "barricade: no desktop benchmark named \"" << name << "\" (there is: render)\n";
+    return 2;
+  }
+  return renderBench(runtime, std::cout);
+}
+
+void addScriptCommands() {
+  Automation::add(
+      {"screenshot", "screenshot FILE", 1, 1, nullptr, [](ScriptContext& ctx, const ScriptLine& l) {
+         // A headless run draws the current frame on an offscreen surface of the screen's size.
+         WindowOptions o;
+         o.width = Screen::width();
+         o.height = Screen::height();
+         o.hidden = true;
+         o.offscreen = true;
+         try {
+           Window window(o);
+           FrameRenderer renderer(ctx.runtime().engine());
+           renderer.setSize(Screen::width(), Screen::height());
+           renderer.draw();
+           if (!writeScreenshot(l.args[0], renderer.width(), renderer.height()))
+             throw ScriptFailure("cannot write the screenshot " + l.args[0]);
+         } catch (const ScriptFailure&) {
+           throw;
+         } catch (const std::exception& e) {
+           throw ScriptFailure(std::string("no offscreen renderer: ") + e.what());
+         }
+       }});
+  Automation::add({"screen-size", "screen-size WIDTH HEIGHT", 2, 2,
+                   [](const std::vector<std::string>& a) {
+                     std::string e = Automation::checkInt(a[0]);
+                     return e.empty() ? Automation::checkInt(a[1]) : e;
+                   },
+                   [](ScriptContext&, const ScriptLine& l) {
+                     // The UI lays out for this screen from the next frame, as when a window is resized.
+                     Screen::setSize(std::stoi(l.args[0]), std::stoi(l.args[1]));
+                   }});
+}
+
+[[maybe_unused]] const bool installed = [] {
+  run = runWindow;
+  bench = runBench;
+  addScriptCommands();
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace engine::desktop

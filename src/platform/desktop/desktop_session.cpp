@@ -1,0 +1,53 @@
+#include "platform/desktop/desktop_session.h"
+
+#include <SDL2/SDL.h>
+
+#include "platform/log.h"
+#include "platform/runtime.h"
+
+namespace engine::desktop {
+
+Session::Session(Runtime& rt, const WindowOptions& options)
+    : runtime(rt),
+      window(options),
+      renderer(rt.engine()),
+      input(rt.engine()),
+      handset([this](float seconds, float pixels) { renderer.shake(seconds, pixels); }) {
+  rt.engine().addSystem(&renderer);
+  Audio::setBackend(&audio);
+  Device::setBackend(&handset);
+  audio.setMasterVolume(AudioListener::volume());
+  resized();
+  Log::info("Desktop: " + std::to_string(renderer.width()) + "x" + std::to_string(renderer.height()) + ", " +
+            window.description());
+}
+
+Session::~Session() {
+  runtime.engine().removeSystem(&renderer);
+  Audio::setBackend(nullptr);
+  Device::setBackend(nullptr);
+}
+
+void Session::resized() {
+  int w = window.drawableWidth(), h = window.drawableHeight();
+  renderer.setSize(w, h);
+  input.setGeometry(window.pixelScaleX(), window.pixelScaleY(), w, h);
+}
+
+bool Session::pumpEvents() {
+  SDL_Event e;
+  bool open = true;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) {
+      open = false;
+    } else if (e.type == SDL_WINDOWEVENT) {
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized();
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+    } else {
+      input.handle(e);
+    }
+  }
+  return open;
+}
+
+}  // namespace engine::desktop

@@ -1,0 +1,16 @@
+#pragma once
+// `barricade --bench render`: a still scene of 300 boxes, one car and the level HUD in a 1280x720 window,
+// drawn as fast as possible; prints frames per second and, per frame, the time in the game's own work
+// (frame loop, scene walk, UI layout) and the time in GL calls and buffer swaps, each measured with
+// steady_clock around them. Twice: the boxes as separate objects, then marked static (batched).
+#include <iosfwd>
+
+namespace engine {
+class Runtime;
+}
+
+namespace engine::desktop {
+
+int renderBench(Runtime& runtime, std::ostream& out);
+
+}  // namespace engine::desktop

@@ -1,0 +1,624 @@
+#include "platform/desktop/scene_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "platform/desktop/gl_program.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/primitive_mesh.h"
+#include "platform/render_components.h"
+
+namespace engine::desktop {
+
+using namespace gl;
+
+namespace {
+
+constexpr int kFloatsPerVertex = 8;
+constexpr GLuint kInstanceAttribute = 3;  // 4 columns of the model matrix, then 3 of the normal matrix
+constexpr float kShadowRadius = 30.0f;    // metres around the point the camera looks at
+constexpr float kShadowLead = 15.0f;      // how far ahead of the camera that point is
+const char* const kMeshNames[] = {"box", "sphere", "cylinder", "capsule", "plane", "quad"};
+const Color kSky{0.78f, 0.85f, 0.97f, 1};
+const Color kGround{0.36f, 0.33f, 0.30f, 1};
+
+const char* kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in mat4 aModel;
+layout(location = 7) in mat3 aNormalMatrix;
+uniform mat4 uViewProjection;
+uniform mat4 uLight;
+uniform float uNormalOffset;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vLight;
+void main() {
+  vec4 world = aModel * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
+  vNormal = normalize(aNormalMatrix * aNormal);
+  vUv = aUv;
+  vLight = uLight * vec4(vWorld + vNormal * uNormalOffset, 1.0);
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kLitFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vLight;
+uniform int uMode;  // 0 standard, 1 metallic, 2 unlit, 3 checker
+uniform vec4 uColor;
+uniform vec4 uCandy;
+uniform float uSmoothness;
+uniform float uMetallic;
+uniform bool uTextured;
+uniform sampler2D uTexture;
+uniform vec4 uTiling;  // scale xy, offset zw
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform float uAmbient;
+uniform vec3 uSky;
+uniform vec3 uGround;
+uniform vec3 uCamera;
+uniform bool uShadows;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowTexel;
+out vec4 fragColor;
+
+float lit(vec3 n) {
+  if (!uShadows) return 1.0;
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float s = 0.0;
+  s += texture(uShadowMap, p + vec3(-0.7, -0.7, 0.0) * uShadowTexel);
+  s += texture(uShadowMap, p + vec3(0.7, -0.7, 0.0) * uShadowTexel);
+  s += texture(uShadowMap, p + vec3(-0.7, 0.7, 0.0) * uShadowTexel);
+  s += texture(uShadowMap, p + vec3(0.7, 0.7, 0.0) * uShadowTexel);
+  return s * 0.25;
+}
+
+void main() {
+  vec4 base = uColor;
+  if (uTextured) base *= texture(uTexture, vUv * uTiling.xy + uTiling.zw);
+  if (uMode == 2) {
+    fragColor = base;
+    return;
+  }
+  vec3 n = normalize(vNormal);
+  vec3 l = -uLightDirection;
+  vec3 v = normalize(uCamera - vWorld);
+  float diffuse = max(dot(n, l), 0.0);
+  float shadow = diffuse > 0.0 ? lit(n) : 1.0;
+  vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5) * uAmbient;
+  vec3 h = normalize(l + v);
+  float power = exp2(10.0 * uSmoothness + 1.0);
+  float specular = pow(max(dot(n, h), 0.0), power) * (0.04 + 0.5 * uSmoothness * uSmoothness);
+  vec3 albedo = base.rgb;
+  vec3 extra = vec3(0.0);
+  if (uMode == 1) {
+    // Candy paint: the base colour facing the viewer, the candy colour at grazing angles, a sky reflection.
+    float facing = max(dot(n, v), 0.0);
+    float rim = pow(1.0 - facing, 2.0);
+    albedo = mix(uColor.rgb, uCandy.rgb, clamp(rim * 1.4, 0.0, 1.0));
+    vec3 r = reflect(-v, n);
+    extra = mix(uGround, uSky, r.y * 0.5 + 0.5) * (0.08 + 0.45 * pow(1.0 - facing, 4.0)) * (0.4 + uMetallic);
+    specular *= 2.0;
+  }
+  vec3 light = uLightColor * diffuse * shadow;
+  vec3 color = albedo * (ambient + light) + uLightColor * specular * shadow + extra;
+  fragColor = vec4(color, base.a);
+}
+)";
+
+const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in mat4 aModel;
+uniform mat4 uViewProjection;
+void main() { gl_Position = uViewProjection * aModel * vec4(aPosition, 1.0); }
+)";
+
+const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+int shaderMode(const std::string& shader) {
+  if (shader == "metallic") return 1;
+  if (shader == "unlit") return 2;
+  if (shader == "checker") return 3;
+  return 0;
+}
+
+Matrix4x4 viewMatrix(Vector3 position, Quaternion rotation) {
+  return Matrix4x4::TRS(position, rotation, Vector3::one()).inverse();
+}
+
+// The inverse transpose of the upper 3x3, column-major, for normals under non-uniform scale.
+void normalMatrix(const Matrix4x4& m, float out[9]) {
+  float a = m.at(0, 0), b = m.at(0, 1), c = m.at(0, 2);
+  float d = m.at(1, 0), e = m.at(1, 1), f = m.at(1, 2);
+  float g = m.at(2, 0), h = m.at(2, 1), i = m.at(2, 2);
+  float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+  float D = -(b * i - c * h), E = a * i - c * g, F = -(a * h - b * g);
+  float G = b * f - c * e, H = -(a * f - c * d), I = a * e - b * d;
+  float det = a * A + b * B + c * C;
+  float s = std::fabs(det) > 1e-20f ? 1.0f / det : 0.0f;
+  // The inverse transpose is the cofactor matrix over the determinant; stored column by column.
+  out[0] = A * s, out[1] = D * s, out[2] = G * s;
+  out[3] = B * s, out[4] = E * s, out[5] = H * s;
+  out[6] = C * s, out[7] = F * s, out[8] = I * s;
+}
+
+uint64_t mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+uint64_t floatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+GLuint makeChecker() {
+  // Two by two squares per repeat: the material's tiling sets how many repeats a surface shows.
+  const int size = 256;
+  std::vector<uint8_t> pixels(static_cast<size_t>(size * size * 4));
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      bool light = ((x / (size / 2)) + (y / (size / 2))) % 2 == 0;
+      uint8_t v = light ? 235 : 150;
+      uint8_t* p = &pixels[static_cast<size_t>((y * size + x) * 4)];
+      p[0] = p[1] = p[2] = v;
+      p[3] = 255;
+    }
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glTexParameterf(GL_TEXTURE_2D, 0x84FE /* GL_TEXTURE_MAX_ANISOTROPY */, 8.0f);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  return tex;
+}
+
+std::vector<float> flatten(const PrimitiveMesh& mesh) {
+  std::vector<float> out;
+  out.reserve(mesh.vertices.size() * kFloatsPerVertex);
+  for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+    const Vector3 &p = mesh.vertices[i], &n = mesh.normals[i];
+    const Vector2& uv = mesh.uvs[i];
+    out.insert(out.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+  }
+  return out;
+}
+
+int meshIndex(const std::string& name) {
+  for (int i = 0; i < 6; ++i)
+    if (name == kMeshNames[i]) return i;
+  return -1;
+}
+
+// Colours are read from the material's table; a missing property falls back.
+Color colorOf(const Material& m, const char* property, Color fallback) {
+  auto it = m.colors().find(property);
+  return it == m.colors().end() ? fallback : it->second;
+}
+
+Color mainColor(const Material& m) {
+  return colorOf(m, "_Color", Color::white());
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer() {
+  lit_ = std::make_unique<GlProgram>("lit", kLitVertex, kLitFragment);
+  depth_ = std::make_unique<GlProgram>("depth", kDepthVertex, kDepthFragment);
+  glGenBuffers(1, &instanceBuffer_);
+  for (size_t k = 0; k < cpuMeshes_.size(); ++k) {
+    cpuMeshes_[k] = primitiveMesh(kMeshNames[k]);
+    meshes_[k] = uploadMesh(flatten(*cpuMeshes_[k]), cpuMeshes_[k]->indices);
+  }
+  checker_ = makeChecker();
+
+  glGenTextures(1, &shadowMap_);
+  glBindTexture(GL_TEXTURE_2D, shadowMap_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadowFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    Log::warning("Renderer: no shadow map framebuffer; drawing without shadows");
+    glDeleteFramebuffers(1, &shadowFbo_);
+    shadowFbo_ = 0;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+  defaultMaterial_.name = "default";
+  defaultMaterial_.SetColor("_Color", {0.75f, 0.75f, 0.75f, 1});
+
+  lit_->use();
+  glUniform1i(lit_->uniform("uTexture"), 0);
+  glUniform1i(lit_->uniform("uShadowMap"), 1);
+}
+
+SceneRenderer::~SceneRenderer() {
+  for (auto& [id, batch] : batches_) releaseBatch(batch);
+  for (auto& m : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  glDeleteBuffers(1, &instanceBuffer_);
+  glDeleteTextures(1, &checker_);
+  glDeleteTextures(1, &shadowMap_);
+  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+}
+
+SceneRenderer::GpuMesh SceneRenderer::uploadMesh(const std::vector<float>& vertices,
+                                                 const std::vector<uint32_t>& indices) {
+  GpuMesh m;
+  glGenVertexArrays(1, &m.vao);
+  glGenBuffers(1, &m.vbo);
+  glGenBuffers(1, &m.ibo);
+  glBindVertexArray(m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+               GL_STATIC_DRAW);
+  const GLsizei stride = kFloatsPerVertex * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+  for (GLuint a = kInstanceAttribute; a < kInstanceAttribute + 7; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+               indices.data(), GL_STATIC_DRAW);
+  m.indexCount = static_cast<GLsizei>(indices.size());
+  glBindVertexArray(0);
+  return m;
+}
+
+// ---- gathering ----
+
+void SceneRenderer::collect(Engine& engine, int frame) {
+  frame_ = frame;
+  views_.clear();
+  groups_.clear();
+  groupIndex_.clear();
+  frameInstances_.clear();
+  stats_ = {};
+
+  std::vector<Camera*> cameras = FindObjectsOfType<Camera>();
+  std::stable_sort(cameras.begin(), cameras.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  for (Camera* c : cameras) {
+    const Transform& t = c->gameObject()->transform();
+    View v;
+    v.position = t.position();
+    Quaternion r = t.rotation();
+    v.forward = r * Vector3::forward();
+    v.view = viewMatrix(v.position, r);
+    v.background = c->backgroundColor;
+    v.clearColor = views_.empty();
+    v.fov = c->fieldOfView;
+    v.nearPlane = std::max(c->nearClipPlane, 0.001f);
+    v.farPlane = std::max(c->farClipPlane, v.nearPlane + 0.01f);
+    views_.push_back(v);
+  }
+
+  lightShadows_ = false;
+  lightDirection_ = Vector3{0.3f, -1.0f, 0.5f}.normalized();
+  lightColor_ = {0.85f, 0.85f, 0.85f, 1};
+  ambient_ = 0.45f;
+  if (Light* light = FindObjectOfType<Light>()) {
+    lightDirection_ = light->gameObject()->transform().forward().normalized();
+    lightColor_ = {light->color.r * light->intensity, light->color.g * light->intensity,
+                   light->color.b * light->intensity, 1};
+    ambient_ = light->ambient;
+    lightShadows_ = light->shadows && shadowFbo_ != 0;
+  }
+  if (views_.empty()) return;
+
+  // Slot 0 is the identity, for baked static batches.
+  Instance identity{};
+  Matrix4x4 one = Matrix4x4::identity();
+  std::memcpy(identity.model, one.m, sizeof identity.model);
+  normalMatrix(one, identity.normal);
+  frameInstances_.push_back(identity);
+
+  for (GameObject* root : engine.roots()) walk(root, nullptr, Matrix4x4::identity());
+
+  for (auto it = batches_.begin(); it != batches_.end();) {
+    if (it->second.lastSeen != frame_) {
+      releaseBatch(it->second);
+      it = batches_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& g : groups_) {
+    g.firstInstance = frameInstances_.size();
+    frameInstances_.insert(frameInstances_.end(), g.instances.begin(), g.instances.end());
+    stats_.instances += static_cast<int>(g.instances.size());
+  }
+  stats_.staticBatches = static_cast<int>(batches_.size());
+}
+
+void SceneRenderer::walk(GameObject* g, GameObject* batchRoot, const Matrix4x4& parentWorld) {
+  if (!g->activeSelf() || g->destroyPending()) return;
+  const Transform& t = g->transform();
+  Matrix4x4 world = parentWorld * Matrix4x4::TRS(t.localPosition(), t.localRotation(), t.localScale());
+  bool startsBatch = !batchRoot && g->isStatic;
+  if (startsBatch) {
+    batchRoot = g;
+    members_.clear();
+    signature_ = g->instanceId();
+    for (float f : world.m) signature_ = mix(signature_, floatBits(f));
+  }
+
+  auto* filter = g->GetComponent<MeshFilter>();
+  auto* renderer = filter ? g->GetComponent<MeshRenderer>() : nullptr;
+  int kind = filter ? meshIndex(filter->mesh) : -1;
+  if (renderer && renderer->enabled() && filter->enabled() && kind >= 0) {
+    MaterialRef material = renderer->sharedMaterial();
+    if (batchRoot) {
+      signature_ = mix(signature_, g->instanceId());
+      signature_ = mix(signature_, static_cast<uint64_t>(kind));
+      signature_ = mix(signature_, reinterpret_cast<uintptr_t>(material.get()));
+      signature_ = mix(signature_, renderer->castShadows);
+      members_.push_back({kind, material, renderer->castShadows, world});
+    } else {
+      Material* m = material ? material.get() : &defaultMaterial_;
+      uint64_t key =
+          mix(mix(reinterpret_cast<uintptr_t>(m), static_cast<uint64_t>(kind)), renderer->castShadows);
+      auto [it, added] = groupIndex_.try_emplace(key, groups_.size());
+      if (added) groups_.push_back({kind, m, renderer->castShadows, {}, 0});
+      Instance inst;
+      std::memcpy(inst.model, world.m, sizeof inst.model);
+      normalMatrix(world, inst.normal);
+      groups_[it->second].instances.push_back(inst);
+    }
+  }
+
+  for (Transform* child : t.children()) walk(child->gameObject(), batchRoot, world);
+  if (startsBatch) finishBatch(g);
+}
+
+void SceneRenderer::finishBatch(GameObject* root) {
+  StaticBatch& batch = batches_[root->instanceId()];
+  batch.lastSeen = frame_;
+  if (batch.root.get() == root && batch.signature == signature_) return;
+  releaseBatch(batch);
+  batch.root = root;
+  batch.signature = signature_;
+  for (const Member& m : members_) {
+    auto part = std::find_if(batch.parts.begin(), batch.parts.end(), [&](const BatchPart& p) {
+      return p.material == m.material && p.castShadows == m.castShadows;
+    });
+    if (part == batch.parts.end()) {
+      batch.parts.push_back({m.material, m.castShadows, {}, {}, {}});
+      part = batch.parts.end() - 1;
+    }
+    const PrimitiveMesh& mesh = *cpuMeshes_[static_cast<size_t>(m.mesh)];
+    float nm[9];
+    normalMatrix(m.world, nm);
+    uint32_t base = static_cast<uint32_t>(part->pending.size() / kFloatsPerVertex);
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+      Vector3 p = m.world.MultiplyPoint3x4(mesh.vertices[i]);
+      const Vector3& v = mesh.normals[i];
+      Vector3 n = Vector3{nm[0] * v.x + nm[3] * v.y + nm[6] * v.z, nm[1] * v.x + nm[4] * v.y + nm[7] * v.z,
+                          nm[2] * v.x + nm[5] * v.y + nm[8] * v.z}
+                      .normalized();
+      part->pending.insert(part->pending.end(), {p.x, p.y, p.z, n.x, n.y, n.z, mesh.uvs[i].x, mesh.uvs[i].y});
+    }
+    for (uint32_t i : mesh.indices) part->pendingIndices.push_back(base + i);
+  }
+  members_.clear();
+}
+
+void SceneRenderer::releaseBatch(StaticBatch& batch) {
+  for (auto& p : batch.parts) {
+    if (p.mesh.vao) glDeleteVertexArrays(1, &p.mesh.vao);
+    if (p.mesh.vbo) glDeleteBuffers(1, &p.mesh.vbo);
+    if (p.mesh.ibo) glDeleteBuffers(1, &p.mesh.ibo);
+  }
+  batch.parts.clear();
+}
+
+void SceneRenderer::uploadBatch(StaticBatch& batch) {
+  for (auto& p : batch.parts) {
+    if (p.mesh.vao || p.pending.empty()) continue;
+    p.mesh = uploadMesh(p.pending, p.pendingIndices);
+    p.pending = {};
+    p.pendingIndices = {};
+  }
+}
+
+// ---- drawing ----
+
+void SceneRenderer::bindInstances(size_t firstInstance) {
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  const GLsizei stride = sizeof(Instance);
+  const size_t base = firstInstance * sizeof(Instance);
+  for (GLuint c = 0; c < 4; ++c)
+    glVertexAttribPointer(kInstanceAttribute + c, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
+  for (GLuint c = 0; c < 3; ++c)
+    glVertexAttribPointer(kInstanceAttribute + 4 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(base + offsetof(Instance, normal) + c * 3 * sizeof(float)));
+}
+
+void SceneRenderer::setMaterial(const Material& m, bool shadowPass) {
+  if (shadowPass || boundMaterial_ == &m) return;
+  boundMaterial_ = &m;
+  Color c = mainColor(m);
+  Color candy = colorOf(m, "_CandyColor", c);
+  int mode = shaderMode(m.shader);
+  bool textured = mode == 3 || m.mainTexture == "checker";
+  glUniform1i(lit_->uniform("uMode"), mode);
+  glUniform4f(lit_->uniform("uColor"), c.r, c.g, c.b, c.a);
+  glUniform4f(lit_->uniform("uCandy"), candy.r, candy.g, candy.b, candy.a);
+  glUniform1f(lit_->uniform("uSmoothness"), Mathf::Clamp01(m.smoothness));
+  glUniform1f(lit_->uniform("uMetallic"), Mathf::Clamp01(m.metallic));
+  glUniform1i(lit_->uniform("uTextured"), textured);
+  glUniform4f(lit_->uniform("uTiling"), m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x,
+              m.mainTextureOffset.y);
+}
+
+void SceneRenderer::drawGroups(bool transparent, bool shadowPass) {
+  for (const Group& g : groups_) {
+    if (g.instances.empty() || (shadowPass && !g.castShadows)) continue;
+    if (!shadowPass && (mainColor(*g.material).a < 0.999f) != transparent) continue;
+    setMaterial(*g.material, shadowPass);
+    const GpuMesh& mesh = meshes_[static_cast<size_t>(g.mesh)];
+    glBindVertexArray(mesh.vao);
+    bindInstances(g.firstInstance);
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(g.instances.size()));
+    ++stats_.drawCalls;
+  }
+  for (auto& [id, batch] : batches_)
+    for (const BatchPart& p : batch.parts) {
+      if (!p.mesh.vao || (shadowPass && !p.castShadows)) continue;
+      const Material& m = p.material ? *p.material : defaultMaterial_;
+      if (!shadowPass && (mainColor(m).a < 0.999f) != transparent) continue;
+      setMaterial(m, shadowPass);
+      glBindVertexArray(p.mesh.vao);
+      bindInstances(0);
+      glDrawElementsInstanced(GL_TRIANGLES, p.mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+      ++stats_.drawCalls;
+    }
+}
+
+void SceneRenderer::drawShadowMap(const View& camera, Matrix4x4& lightMatrix) {
+  Vector3 dir = lightDirection_;
+  Vector3 up = std::fabs(dir.y) > 0.99f ? Vector3::forward() : Vector3::up();
+  Quaternion rotation = Quaternion::LookRotation(dir, up);
+  Matrix4x4 view = viewMatrix(Vector3::zero(), rotation);
+  Vector3 focus = camera.position + camera.forward * kShadowLead;
+  Vector3 c = view.MultiplyPoint3x4(focus);
+  // Whole texels only, so the shadow edges hold still while the camera moves.
+  float texel = 2.0f * kShadowRadius / static_cast<float>(shadowSize_);
+  c.x = std::floor(c.x / texel) * texel;
+  c.y = std::floor(c.y / texel) * texel;
+  Matrix4x4 projection =
+      Matrix4x4::Ortho(c.x - kShadowRadius, c.x + kShadowRadius, c.y - kShadowRadius, c.y + kShadowRadius,
+                       c.z - 3 * kShadowRadius, c.z + 3 * kShadowRadius);
+  lightMatrix = projection * view;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, shadowSize_, shadowSize_);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  depth_->use();
+  glUniformMatrix4fv(depth_->uniform("uViewProjection"), 1, GL_FALSE, lightMatrix.m);
+  glDisable(GL_CULL_FACE);  // thin quads and planes cast from either side
+  drawGroups(false, true);
+  glEnable(GL_CULL_FACE);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::submit(int width, int height, Vector2 offsetNdc) {
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);  // clockwise seen from outside, in a left-handed world
+  glViewport(0, 0, width, height);
+  if (views_.empty()) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return;
+  }
+
+  if (frameInstances_.size() > instanceCapacity_) {
+    instanceCapacity_ = std::max(frameInstances_.size(), instanceCapacity_ * 2);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * sizeof(Instance)), nullptr,
+                 GL_STREAM_DRAW);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(frameInstances_.size() * sizeof(Instance)),
+                  frameInstances_.data());
+  for (auto& [id, batch] : batches_) uploadBatch(batch);
+
+  float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+  Matrix4x4 shift;
+  shift.at(0, 3) = offsetNdc.x;
+  shift.at(1, 3) = offsetNdc.y;
+
+  for (const View& v : views_) {
+    Matrix4x4 light;
+    bool shadows = lightShadows_;
+    if (shadows) drawShadowMap(v, light);
+    glViewport(0, 0, width, height);
+    if (v.clearColor) {
+      glClearColor(v.background.r, v.background.g, v.background.b, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    Matrix4x4 viewProjection =
+        shift * Matrix4x4::Perspective(v.fov, aspect, v.nearPlane, v.farPlane) * v.view;
+    lit_->use();
+    boundMaterial_ = nullptr;
+    glUniformMatrix4fv(lit_->uniform("uViewProjection"), 1, GL_FALSE, viewProjection.m);
+    glUniformMatrix4fv(lit_->uniform("uLight"), 1, GL_FALSE, light.m);
+    glUniform1f(lit_->uniform("uNormalOffset"), 2.0f * kShadowRadius / static_cast<float>(shadowSize_));
+    glUniform1f(lit_->uniform("uShadowTexel"), 1.0f / static_cast<float>(shadowSize_));
+    glUniform1i(lit_->uniform("uShadows"), shadows);
+    glUniform3f(lit_->uniform("uLightDirection"), lightDirection_.x, lightDirection_.y, lightDirection_.z);
+    glUniform3f(lit_->uniform("uLightColor"), lightColor_.r, lightColor_.g, lightColor_.b);
+    glUniform1f(lit_->uniform("uAmbient"), ambient_);
+    glUniform3f(lit_->uniform("uSky"), kSky.r, kSky.g, kSky.b);
+    glUniform3f(lit_->uniform("uGround"), kGround.r, kGround.g, kGround.b);
+    glUniform3f(lit_->uniform("uCamera"), v.position.x, v.position.y, v.position.z);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowMap_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, checker_);
+
+    drawGroups(false, false);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    drawGroups(true, false);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+  glBindVertexArray(0);
+}
+
+}  // namespace engine::desktop

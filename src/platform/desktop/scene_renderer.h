@@ -1,0 +1,129 @@
+#pragma once
+// Draws the 3D world: every enabled camera by depth, one directional light with a shadow map and a soft
+// sky/ground ambient term, primitive meshes with shared materials. Objects marked static are baked into one
+// vertex buffer per material for each static subtree (rebuilt when the subtree's members change); every
+// other renderer is drawn instanced, one draw per mesh and material.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/desktop/gl_api.h"
+#include "platform/math.h"
+#include "platform/object.h"
+
+namespace engine {
+struct PrimitiveMesh;
+class Engine;
+class GameObject;
+class Camera;
+}  // namespace engine
+
+namespace engine::desktop {
+
+class GlProgram;
+
+struct SceneStats {
+  int drawCalls = 0;
+  int instances = 0;
+  int staticBatches = 0;
+};
+
+class SceneRenderer {
+ public:
+  SceneRenderer();  // needs the current GL context
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // Gathers what to draw this frame (no GL calls).
+  void collect(Engine& engine, int frame);
+  // Draws what collect gathered into the bound framebuffer; `offsetNdc` shifts the image (screen shake).
+  // Clears to black when there is no camera.
+  void submit(int width, int height, Vector2 offsetNdc);
+  const SceneStats& stats() const { return stats_; }
+
+ private:
+  struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+  };
+  struct Instance {
+    float model[16];
+    float normal[9];
+  };
+  struct Group {
+    int mesh;  // index into kMeshNames
+    Material* material;
+    bool castShadows;
+    std::vector<Instance> instances;
+    size_t firstInstance = 0;  // in the frame's instance buffer
+  };
+  struct BatchPart {
+    MaterialRef material;
+    bool castShadows = true;
+    std::vector<float> pending;  // baked vertices waiting for upload
+    std::vector<uint32_t> pendingIndices;
+    GpuMesh mesh;
+  };
+  struct StaticBatch {
+    Ref<GameObject> root;
+    uint64_t signature = 0;
+    int lastSeen = 0;
+    std::vector<BatchPart> parts;
+  };
+  struct View {
+    Matrix4x4 view, projection;
+    Vector3 position, forward;
+    Color background;
+    bool clearColor;
+    float fov, nearPlane, farPlane;
+  };
+
+  struct Member {
+    int mesh;
+    MaterialRef material;
+    bool castShadows;
+    Matrix4x4 world;
+  };
+
+  void walk(GameObject* g, GameObject* batchRoot, const Matrix4x4& parentWorld);
+  void finishBatch(GameObject* root);
+  void uploadBatch(StaticBatch& batch);
+  void releaseBatch(StaticBatch& batch);
+  GpuMesh uploadMesh(const std::vector<float>& vertices, const std::vector<uint32_t>& indices);
+  void bindInstances(size_t firstInstance);
+  void setMaterial(const Material& m, bool shadowPass);
+  void drawShadowMap(const View& camera, Matrix4x4& lightMatrix);
+  void drawGroups(bool transparent, bool shadowPass);
+
+  std::unique_ptr<GlProgram> lit_, depth_;
+  std::array<GpuMesh, 6> meshes_{};
+  GLuint instanceBuffer_ = 0;
+  size_t instanceCapacity_ = 0;
+  GLuint checker_ = 0;
+  GLuint shadowFbo_ = 0, shadowMap_ = 0;
+  int shadowSize_ = 2048;
+  Material defaultMaterial_;
+
+  // The frame being built.
+  std::vector<View> views_;
+  std::unordered_map<uint64_t, size_t> groupIndex_;
+  std::vector<Group> groups_;
+  std::vector<Instance> frameInstances_;
+  std::unordered_map<uint64_t, StaticBatch> batches_;
+  std::vector<Member> members_;  // of the static subtree being walked
+  uint64_t signature_ = 0;
+  std::array<const PrimitiveMesh*, 6> cpuMeshes_{};  // kMeshNames order
+  int frame_ = 0;
+  bool lightShadows_ = false;
+  Vector3 lightDirection_{0.3f, -1.0f, 0.5f};
+  Color lightColor_ = Color::white();
+  float ambient_ = 0.35f;
+  SceneStats stats_;
+  const Material* boundMaterial_ = nullptr;
+};
+
+}  // namespace engine::desktop
