@@ -662,7 +662,8 @@ struct PhysicsWorld::Impl {
     btRigidBody* body = b.body.get();
     if (b.applied.kinematic || b.applied.hasWheels)
       body->forceActivationState(DISABLE_DEACTIVATION);
-    else if (body->getActivationState() == DISABLE_DEACTIVATION || body->getActivationState() == ISLAND_SLEEPING)
+    else if (body->getActivationState() == DISABLE_DEACTIVATION ||
+             body->getActivationState() == ISLAND_SLEEPING)
       body->forceActivationState(ACTIVE_TAG);
   }
 
@@ -891,7 +892,12 @@ struct PhysicsWorld::Impl {
 
   void solveWheels(BodyEntry& b, float dt) {
     btRigidBody* body = b.body.get();
-    if (b.applied.kinematic) return;
+    if (b.applied.kinematic) {
+      // Carried wheels push nothing; they still stand where their mounts are.
+      Pose frame = bodyFrame(*b.rb->transform());
+      for (WheelEntry* w : b.wheels) wheelGeometry(*w, frame);
+      return;
+    }
     struct Row {
       WheelEntry* w;
       Contact c;

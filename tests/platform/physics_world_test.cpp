@@ -20,8 +20,12 @@ class ContactLog : public Component {
     last = c;
   }
   void OnCollisionExit(const Collision& c) override { lines.push_back("Exit:" + c.gameObject->name()); }
-  void OnTriggerEnter(Collider& other) override { lines.push_back("TriggerEnter:" + other.gameObject()->name()); }
-  void OnTriggerExit(Collider& other) override { lines.push_back("TriggerExit:" + other.gameObject()->name()); }
+  void OnTriggerEnter(Collider& other) override {
+    lines.push_back("TriggerEnter:" + other.gameObject()->name());
+  }
+  void OnTriggerExit(Collider& other) override {
+    lines.push_back("TriggerExit:" + other.gameObject()->name());
+  }
 };
 
 using Lines = std::vector<std::string>;

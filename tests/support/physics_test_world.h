@@ -58,7 +58,8 @@ struct TestCar {
     w.box(w.object("Chassis", {0, 0.25f, 0}, root), {1.8f, 0.6f, 4.2f});
     const engine::Vector3 at[4] = {{-0.8f, 0, 1.3f}, {0.8f, 0, 1.3f}, {-0.8f, 0, -1.3f}, {0.8f, 0, -1.3f}};
     const char* names[4] = {"FL", "FR", "RL", "RR"};
-    for (int i = 0; i < 4; ++i) wheels[i] = w.object(names[i], at[i], root)->AddComponent<engine::WheelCollider>();
+    for (int i = 0; i < 4; ++i)
+      wheels[i] = w.object(names[i], at[i], root)->AddComponent<engine::WheelCollider>();
   }
   void drive(float torque, float brake = 0, float steer = 0) {
     for (int i = 0; i < 4; ++i) {
