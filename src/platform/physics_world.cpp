@@ -795,14 +795,26 @@ struct PhysicsWorld::Impl {
       b.sim = target;
       return;
     }
-    if (!(now == b.written)) {
-      // Moved by game code (or by a moving parent): place the body there, keeping its velocity.
-      placeBody(b, now);
-      b.written = now;
-      ++revision;
-      b.body->activate(true);
-      world.updateSingleAabb(b.body.get());
-    }
+    followGame(b);
+  }
+
+  // A body whose transform game code (or a moving parent) changed since we wrote it moves by as much, keeping
+  // its velocity. Both simulated poses move, so interpolation neither smears nor falls back by its lag.
+  void followGame(BodyEntry& b) {
+    Transform& t = *b.rb->transform();
+    Pose now{t.position(), t.rotation()};
+    if (now == b.written) return;
+    Quaternion turn = (now.q * Quaternion::Inverse(b.written.q)).normalized();
+    auto moved = [&](const Pose& p) {
+      return Pose{now.p + turn * (p.p - b.written.p), (turn * p.q).normalized()};
+    };
+    Pose previous = moved(b.prevSim);
+    placeBody(b, moved(b.sim));
+    b.prevSim = previous;
+    b.written = now;
+    b.body->activate(true);
+    world.updateSingleAabb(b.body.get());
+    ++revision;
   }
 
   void writePose(BodyEntry& b, const Pose& p) {
@@ -1235,9 +1247,12 @@ void PhysicsWorld::beginFrame() {
   double remaining = e->time() - e->fixedTime();
   if (remaining + 1e-7 >= e->fixedDeltaTime) return;  // the last step of this frame draws
   float alpha = static_cast<float>(std::clamp(remaining / e->fixedDeltaTime, 0.0, 1.0));
-  for (auto& b : impl_->bodies)
-    if (b->body && b->rb->interpolation == RigidbodyInterpolation::Interpolate)
-      impl_->drawBody(*b, alpha, true);
+  for (auto& b : impl_->bodies) {
+    if (!b->body || b->applied.kinematic || b->rb->interpolation != RigidbodyInterpolation::Interpolate)
+      continue;
+    impl_->followGame(*b);
+    impl_->drawBody(*b, alpha, true);
+  }
 }
 
 void PhysicsWorld::fixedStep(float dt) {

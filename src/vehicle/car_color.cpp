@@ -6,16 +6,14 @@
 
 namespace {
 // The stored colour choice falls back to the current car paint's default colour.
-[[maybe_unused]] const bool defaultHooked = [] {
-  Static_Variables::colorIndexDefault = [] {
-    return CarColor::Instance ? CarColor::Instance->defaultColorIndex : 0;
-  };
-  return true;
-}();
+int currentDefaultColor() {
+  return CarColor::Instance ? CarColor::Instance->defaultColorIndex : 0;
+}
 }  // namespace
 
 void CarColor::OnEnable() {
   Instance = this;
+  Static_Variables::colorIndexDefault = &currentDefaultColor;
 }
 
 void CarColor::OnDisable() {

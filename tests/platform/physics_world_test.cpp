@@ -193,6 +193,21 @@ TEST_F(PhysicsWorldTest, ABodyMovedByGameCodeIsPlacedThereAndKeepsItsVelocity) {
   EXPECT_NEAR(rb->velocity().x, 1, 1e-5f);
 }
 
+TEST_F(PhysicsWorldTest, ABodyUnderATurningParentTurnsWithIt) {
+  GameObject* table = world.object("Table", {0, 0, 0});
+  GameObject* crate = world.object("Crate", {2, 0, 0}, table);
+  world.box(crate, {0.5f, 0.5f, 0.5f});
+  auto* rb = crate->AddComponent<Rigidbody>();
+  rb->useGravity = false;
+  rb->interpolation = RigidbodyInterpolation::Interpolate;
+  for (int frame = 1; frame <= 60; ++frame) {
+    table->transform().setLocalEulerAngles({0, 1.5f * frame, 0});
+    world.frames(1, 1.0 / 60.0);
+  }
+  EXPECT_LT(Vector3::Distance(rb->position(), {0, 0, -2}), 0.02f);
+  EXPECT_LT(rb->velocity().magnitude(), 1e-4f);
+}
+
 TEST_F(PhysicsWorldTest, InterpolationDrawsOneStepBehindWithoutJudder) {
   auto make = [this](const char* name, RigidbodyInterpolation mode) {
     GameObject* g = world.object(name, {0, 0, 0});
