@@ -156,6 +156,14 @@ struct BodyEntry {
   Vector3 pendingVelocity, pendingAngular;
 };
 
+// Poses measured on a moving body differ in their last bits from step to step.
+bool nearlySame(const Pose& a, const Pose& b) {
+  auto close = [](float x, float y, float tolerance) { return std::fabs(x - y) <= tolerance; };
+  return close(a.p.x, b.p.x, 1e-4f) && close(a.p.y, b.p.y, 1e-4f) && close(a.p.z, b.p.z, 1e-4f) &&
+         close(a.q.x, b.q.x, 1e-5f) && close(a.q.y, b.q.y, 1e-5f) && close(a.q.z, b.q.z, 1e-5f) &&
+         close(a.q.w, b.q.w, 1e-5f);
+}
+
 btTransform toBt(const Pose& p) {
   return btTransform(bt(p.q), bt(p.p));
 }
@@ -924,7 +932,8 @@ struct PhysicsWorld::Impl {
       Pose mount = w->local;
       float reach = w->travel + w->radius;
       wheelGeometry(*w, frame);
-      bool same = w->castRevision == revision && mount == w->local && reach == w->travel + w->radius;
+      bool same =
+          w->castRevision == revision && nearlySame(mount, w->local) && reach == w->travel + w->radius;
       Row r{w, same ? w->cast : castWheel(b, *w), nullptr, {}, {}, {}};
       if (!r.c.grounded) {
         rows.push_back(r);
