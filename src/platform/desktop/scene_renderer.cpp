@@ -22,8 +22,10 @@ constexpr GLuint kInstanceAttribute = 3;  // 4 columns of the model matrix, then
 constexpr float kShadowRadius = 30.0f;    // metres around the point the camera looks at
 constexpr float kShadowLead = 15.0f;      // how far ahead of the camera that point is
 const char* const kMeshNames[] = {"box", "sphere", "cylinder", "capsule", "plane", "quad"};
-const Color kSky{0.78f, 0.85f, 0.97f, 1};
-const Color kGround{0.36f, 0.33f, 0.30f, 1};
+constexpr int kPlane = 4;
+// The ambient term, scaled by the light's ambient: bright from the sky above, dimmer from the ground below.
+const Color kSky{1.25f, 1.3f, 1.4f, 1};
+const Color kGround{0.62f, 0.58f, 0.54f, 1};
 
 const char* kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
@@ -48,17 +50,17 @@ void main() {
 }
 )";
 
-const char* kLitFragment = R"(#version 330 core
+// MODE (0 standard, 1 metallic, 2 unlit, 3 checker), TEXTURED and SHADOWS are defined in front of this: a
+// software rasteriser runs both sides of every branch, so each combination is its own program.
+const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vLight;
-uniform int uMode;  // 0 standard, 1 metallic, 2 unlit, 3 checker
 uniform vec4 uColor;
 uniform vec4 uCandy;
 uniform float uSmoothness;
 uniform float uMetallic;
-uniform bool uTextured;
 uniform sampler2D uTexture;
 uniform vec4 uTiling;  // scale xy, offset zw
 uniform vec3 uLightDirection;
@@ -67,53 +69,55 @@ uniform float uAmbient;
 uniform vec3 uSky;
 uniform vec3 uGround;
 uniform vec3 uCamera;
-uniform bool uShadows;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowTexel;
 out vec4 fragColor;
 
-float lit(vec3 n) {
-  if (!uShadows) return 1.0;
+float lit() {
+#if SHADOWS
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float s = 0.0;
-  s += texture(uShadowMap, p + vec3(-0.7, -0.7, 0.0) * uShadowTexel);
+  float s = texture(uShadowMap, p + vec3(-0.7, -0.7, 0.0) * uShadowTexel);
   s += texture(uShadowMap, p + vec3(0.7, -0.7, 0.0) * uShadowTexel);
   s += texture(uShadowMap, p + vec3(-0.7, 0.7, 0.0) * uShadowTexel);
   s += texture(uShadowMap, p + vec3(0.7, 0.7, 0.0) * uShadowTexel);
   return s * 0.25;
+#else
+  return 1.0;
+#endif
 }
 
 void main() {
   vec4 base = uColor;
-  if (uTextured) base *= texture(uTexture, vUv * uTiling.xy + uTiling.zw);
-  if (uMode == 2) {
-    fragColor = base;
-    return;
-  }
+#if TEXTURED
+  base *= texture(uTexture, vUv * uTiling.xy + uTiling.zw);
+#endif
+#if MODE == 2
+  fragColor = base;
+#else
   vec3 n = normalize(vNormal);
   vec3 l = -uLightDirection;
   vec3 v = normalize(uCamera - vWorld);
   float diffuse = max(dot(n, l), 0.0);
-  float shadow = diffuse > 0.0 ? lit(n) : 1.0;
+  float shadow = lit();
   vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5) * uAmbient;
   vec3 h = normalize(l + v);
   float power = exp2(10.0 * uSmoothness + 1.0);
   float specular = pow(max(dot(n, h), 0.0), power) * (0.04 + 0.5 * uSmoothness * uSmoothness);
   vec3 albedo = base.rgb;
   vec3 extra = vec3(0.0);
-  if (uMode == 1) {
-    // Candy paint: the base colour facing the viewer, the candy colour at grazing angles, a sky reflection.
-    float facing = max(dot(n, v), 0.0);
-    float rim = pow(1.0 - facing, 2.0);
-    albedo = mix(uColor.rgb, uCandy.rgb, clamp(rim * 1.4, 0.0, 1.0));
-    vec3 r = reflect(-v, n);
-    extra = mix(uGround, uSky, r.y * 0.5 + 0.5) * (0.08 + 0.45 * pow(1.0 - facing, 4.0)) * (0.4 + uMetallic);
-    specular *= 2.0;
-  }
+#if MODE == 1
+  // Candy paint: the base colour facing the viewer, the candy colour at grazing angles, a sky reflection.
+  float facing = max(dot(n, v), 0.0);
+  float rim = pow(1.0 - facing, 2.0);
+  albedo = mix(uColor.rgb, uCandy.rgb, clamp(rim * 1.4, 0.0, 1.0));
+  vec3 r = reflect(-v, n);
+  extra = mix(uGround, uSky, r.y * 0.5 + 0.5) * (0.08 + 0.45 * pow(1.0 - facing, 4.0)) * (0.4 + uMetallic);
+  specular *= 2.0;
+#endif
   vec3 light = uLightColor * diffuse * shadow;
-  vec3 color = albedo * (ambient + light) + uLightColor * specular * shadow + extra;
-  fragColor = vec4(color, base.a);
+  fragColor = vec4(albedo * (ambient + light) + uLightColor * specular * shadow + extra, base.a);
+#endif
 }
 )";
 
@@ -187,9 +191,6 @@ GLuint makeChecker() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  glTexParameterf(GL_TEXTURE_2D, 0x84FE /* GL_TEXTURE_MAX_ANISOTROPY */, 8.0f);
-  while (glGetError() != GL_NO_ERROR) {
-  }
   return tex;
 }
 
@@ -223,7 +224,6 @@ Color mainColor(const Material& m) {
 }  // namespace
 
 SceneRenderer::SceneRenderer() {
-  lit_ = std::make_unique<GlProgram>("lit", kLitVertex, kLitFragment);
   depth_ = std::make_unique<GlProgram>("depth", kDepthVertex, kDepthFragment);
   glGenBuffers(1, &instanceBuffer_);
   for (size_t k = 0; k < cpuMeshes_.size(); ++k) {
@@ -256,10 +256,6 @@ SceneRenderer::SceneRenderer() {
 
   defaultMaterial_.name = "default";
   defaultMaterial_.SetColor("_Color", {0.75f, 0.75f, 0.75f, 1});
-
-  lit_->use();
-  glUniform1i(lit_->uniform("uTexture"), 0);
-  glUniform1i(lit_->uniform("uShadowMap"), 1);
 }
 
 SceneRenderer::~SceneRenderer() {
@@ -387,18 +383,20 @@ void SceneRenderer::walk(GameObject* g, GameObject* batchRoot, const Matrix4x4& 
   int kind = filter ? meshIndex(filter->mesh) : -1;
   if (renderer && renderer->enabled() && filter->enabled() && kind >= 0) {
     MaterialRef material = renderer->sharedMaterial();
+    // Floors receive shadows; drawing them into the shadow map as well would only cost time.
+    bool casts = renderer->castShadows && kind != kPlane;
     if (batchRoot) {
       signature_ = mix(signature_, g->instanceId());
       signature_ = mix(signature_, static_cast<uint64_t>(kind));
       signature_ = mix(signature_, reinterpret_cast<uintptr_t>(material.get()));
-      signature_ = mix(signature_, renderer->castShadows);
-      members_.push_back({kind, material, renderer->castShadows, world});
+      signature_ = mix(signature_, casts);
+      members_.push_back({kind, material, casts, world});
     } else {
       Material* m = material ? material.get() : &defaultMaterial_;
       uint64_t key =
           mix(mix(reinterpret_cast<uintptr_t>(m), static_cast<uint64_t>(kind)), renderer->castShadows);
       auto [it, added] = groupIndex_.try_emplace(key, groups_.size());
-      if (added) groups_.push_back({kind, m, renderer->castShadows, {}, 0});
+      if (added) groups_.push_back({kind, m, casts, {}, 0});
       Instance inst;
       std::memcpy(inst.model, world.m, sizeof inst.model);
       normalMatrix(world, inst.normal);
@@ -474,20 +472,54 @@ void SceneRenderer::bindInstances(size_t firstInstance) {
                           reinterpret_cast<void*>(base + offsetof(Instance, normal) + c * 3 * sizeof(float)));
 }
 
+GlProgram& SceneRenderer::variant(int mode, bool textured, bool shadows) {
+  int key = mode * 4 + (textured ? 2 : 0) + (shadows ? 1 : 0);
+  Variant& v = variants_[key];
+  if (!v.program) {
+    std::string fragment = "#version 330 core\n#define MODE " + std::to_string(mode) + "\n#define TEXTURED " +
+                           (textured ? "1" : "0") + "\n#define SHADOWS " + (shadows ? "1" : "0") + "\n" +
+                           kLitFragment;
+    v.program = std::make_unique<GlProgram>("lit " + std::to_string(key), kLitVertex, fragment.c_str());
+    v.program->use();
+    glUniform1i(v.program->uniform("uTexture"), 0);
+    glUniform1i(v.program->uniform("uShadowMap"), 1);
+    current_ = nullptr;
+  }
+  if (current_ != v.program.get()) {
+    current_ = v.program.get();
+    current_->use();
+    boundMaterial_ = nullptr;
+  }
+  if (v.view != viewSerial_) {
+    v.view = viewSerial_;
+    GlProgram& p = *current_;
+    glUniformMatrix4fv(p.uniform("uViewProjection"), 1, GL_FALSE, viewProjection_.m);
+    glUniformMatrix4fv(p.uniform("uLight"), 1, GL_FALSE, lightMatrix_.m);
+    glUniform1f(p.uniform("uNormalOffset"), 2.0f * kShadowRadius / static_cast<float>(shadowSize_));
+    glUniform1f(p.uniform("uShadowTexel"), 1.0f / static_cast<float>(shadowSize_));
+    glUniform3f(p.uniform("uLightDirection"), lightDirection_.x, lightDirection_.y, lightDirection_.z);
+    glUniform3f(p.uniform("uLightColor"), lightColor_.r, lightColor_.g, lightColor_.b);
+    glUniform1f(p.uniform("uAmbient"), ambient_);
+    glUniform3f(p.uniform("uSky"), kSky.r, kSky.g, kSky.b);
+    glUniform3f(p.uniform("uGround"), kGround.r, kGround.g, kGround.b);
+    glUniform3f(p.uniform("uCamera"), cameraPosition_.x, cameraPosition_.y, cameraPosition_.z);
+  }
+  return *current_;
+}
+
 void SceneRenderer::setMaterial(const Material& m, bool shadowPass) {
-  if (shadowPass || boundMaterial_ == &m) return;
+  if (shadowPass) return;
+  int mode = shaderMode(m.shader);
+  GlProgram& p = variant(mode, mode == 3 || m.mainTexture == "checker", shadowsOn_);
+  if (boundMaterial_ == &m) return;
   boundMaterial_ = &m;
   Color c = mainColor(m);
   Color candy = colorOf(m, "_CandyColor", c);
-  int mode = shaderMode(m.shader);
-  bool textured = mode == 3 || m.mainTexture == "checker";
-  glUniform1i(lit_->uniform("uMode"), mode);
-  glUniform4f(lit_->uniform("uColor"), c.r, c.g, c.b, c.a);
-  glUniform4f(lit_->uniform("uCandy"), candy.r, candy.g, candy.b, candy.a);
-  glUniform1f(lit_->uniform("uSmoothness"), Mathf::Clamp01(m.smoothness));
-  glUniform1f(lit_->uniform("uMetallic"), Mathf::Clamp01(m.metallic));
-  glUniform1i(lit_->uniform("uTextured"), textured);
-  glUniform4f(lit_->uniform("uTiling"), m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x,
+  glUniform4f(p.uniform("uColor"), c.r, c.g, c.b, c.a);
+  glUniform4f(p.uniform("uCandy"), candy.r, candy.g, candy.b, candy.a);
+  glUniform1f(p.uniform("uSmoothness"), Mathf::Clamp01(m.smoothness));
+  glUniform1f(p.uniform("uMetallic"), Mathf::Clamp01(m.metallic));
+  glUniform4f(p.uniform("uTiling"), m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x,
               m.mainTextureOffset.y);
 }
 
@@ -539,6 +571,7 @@ void SceneRenderer::drawShadowMap(const View& camera, Matrix4x4& lightMatrix) {
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
   depth_->use();
+  current_ = depth_.get();
   glUniformMatrix4fv(depth_->uniform("uViewProjection"), 1, GL_FALSE, lightMatrix.m);
   glDisable(GL_CULL_FACE);  // thin quads and planes cast from either side
   drawGroups(false, true);
@@ -548,6 +581,7 @@ void SceneRenderer::drawShadowMap(const View& camera, Matrix4x4& lightMatrix) {
 }
 
 void SceneRenderer::submit(int width, int height, Vector2 offsetNdc) {
+  current_ = nullptr;  // other renderers use programs of their own between frames
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
@@ -590,21 +624,11 @@ void SceneRenderer::submit(int width, int height, Vector2 offsetNdc) {
     } else {
       glClear(GL_DEPTH_BUFFER_BIT);
     }
-    Matrix4x4 viewProjection =
-        shift * Matrix4x4::Perspective(v.fov, aspect, v.nearPlane, v.farPlane) * v.view;
-    lit_->use();
-    boundMaterial_ = nullptr;
-    glUniformMatrix4fv(lit_->uniform("uViewProjection"), 1, GL_FALSE, viewProjection.m);
-    glUniformMatrix4fv(lit_->uniform("uLight"), 1, GL_FALSE, light.m);
-    glUniform1f(lit_->uniform("uNormalOffset"), 2.0f * kShadowRadius / static_cast<float>(shadowSize_));
-    glUniform1f(lit_->uniform("uShadowTexel"), 1.0f / static_cast<float>(shadowSize_));
-    glUniform1i(lit_->uniform("uShadows"), shadows);
-    glUniform3f(lit_->uniform("uLightDirection"), lightDirection_.x, lightDirection_.y, lightDirection_.z);
-    glUniform3f(lit_->uniform("uLightColor"), lightColor_.r, lightColor_.g, lightColor_.b);
-    glUniform1f(lit_->uniform("uAmbient"), ambient_);
-    glUniform3f(lit_->uniform("uSky"), kSky.r, kSky.g, kSky.b);
-    glUniform3f(lit_->uniform("uGround"), kGround.r, kGround.g, kGround.b);
-    glUniform3f(lit_->uniform("uCamera"), v.position.x, v.position.y, v.position.z);
+    viewProjection_ = shift * Matrix4x4::Perspective(v.fov, aspect, v.nearPlane, v.farPlane) * v.view;
+    lightMatrix_ = light;
+    cameraPosition_ = v.position;
+    shadowsOn_ = shadows;
+    ++viewSerial_;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_);
     glActiveTexture(GL_TEXTURE0);

@@ -5,6 +5,7 @@
 // other renderer is drawn instanced, one draw per mesh and material.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -99,13 +100,26 @@ class SceneRenderer {
   void drawShadowMap(const View& camera, Matrix4x4& lightMatrix);
   void drawGroups(bool transparent, bool shadowPass);
 
-  std::unique_ptr<GlProgram> lit_, depth_;
+  struct Variant {
+    std::unique_ptr<GlProgram> program;
+    int view = -1;  // the view whose uniforms it holds
+  };
+  // The lit program for a material's shader, made current with this view's uniforms.
+  GlProgram& variant(int mode, bool textured, bool shadows);
+
+  std::map<int, Variant> variants_;
+  std::unique_ptr<GlProgram> depth_;
+  GlProgram* current_ = nullptr;
+  int viewSerial_ = 0;
+  Matrix4x4 viewProjection_, lightMatrix_;
+  Vector3 cameraPosition_;
+  bool shadowsOn_ = false;
   std::array<GpuMesh, 6> meshes_{};
   GLuint instanceBuffer_ = 0;
   size_t instanceCapacity_ = 0;
   GLuint checker_ = 0;
   GLuint shadowFbo_ = 0, shadowMap_ = 0;
-  int shadowSize_ = 2048;
+  int shadowSize_ = 1024;
   Material defaultMaterial_;
 
   // The frame being built.

@@ -26,14 +26,12 @@ layout(location = 3) in float aRadius;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
-flat out int vShape;
 out vec2 vSize;
 out float vFill;
 out float vRadius;
 void main() {
   vUv = aPositionUv.zw;
   vColor = aColor;
-  vShape = int(aShapeSize.x + 0.5);
   vSize = aShapeSize.yz;
   vFill = aShapeSize.w;
   vRadius = aRadius;
@@ -41,11 +39,12 @@ void main() {
 }
 )";
 
-// Icons are signed distance fields in a square of [-1, 1] centred in the rectangle, y up.
-const char* kUiFragment = R"(#version 330 core
+// Icons are signed distance fields in a square of [-1, 1] centred in the rectangle, y up. Each shape gets its
+// own program (SHAPE is defined in front of this): a software rasteriser runs every branch of a shader, so
+// one program for all shapes would evaluate every icon at every pixel.
+const char* kUiFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
-flat in int vShape;
 in vec2 vSize;
 in float vFill;
 in float vRadius;
@@ -124,17 +123,6 @@ float icon(int shape, vec2 q) {
   if (shape == 6) return arrow(vec2(-q.x, q.y));
   if (shape == 7) return arrow(vec2(q.y, -q.x));
   if (shape == 8) return arrow(vec2(-q.y, q.x));
-  if (shape == 9 || shape == 10) {  // pedals: the accelerator tall, the brake wide, both ribbed
-    bool gas = shape == 9;
-    float d = gas ? roundBox(q, vec2(0.45, 0.92), 0.14) : roundBox(q, vec2(0.88, 0.55), 0.14);
-    float ribs = 1e9;
-    for (int i = 0; i < 5; ++i) {
-      if (!gas && i > 2) break;
-      float y = gas ? -0.6 + 0.3 * float(i) : -0.25 + 0.25 * float(i);
-      ribs = min(ribs, box(q - vec2(0.0, y), gas ? vec2(0.28, 0.045) : vec2(0.66, 0.045)));
-    }
-    return max(d, -ribs);
-  }
   if (shape == 11) {  // padlock
     float body = roundBox(q - vec2(0.0, -0.32), vec2(0.62, 0.5), 0.1);
     float arc = max(abs(length(q - vec2(0.0, 0.22)) - 0.38) - 0.11, 0.22 - q.y);
@@ -220,21 +208,41 @@ float icon(int shape, vec2 q) {
   return box(q, vec2(1.0));
 }
 
-void main() {
-  if (vShape == 100) {
-    fragColor = texture(uTexture, vUv) * vColor.a;
-    return;
+// Distance to the shape's edge in pixels, negative inside.
+float distancePx(float extent) {
+#if SHAPE == 9 || SHAPE == 10
+  // Pedals fill their rectangle, ribbed across: the accelerator with five ribs, the brake with three.
+  vec2 p = (vUv - 0.5) * vSize;
+  vec2 hs = vSize * 0.5;
+  float d = roundBox(p, hs * vec2(0.92, 0.96), extent * 0.28);
+  const int count = SHAPE == 9 ? 5 : 3;
+  float spacing = (SHAPE == 9 ? 0.15 : 0.22) * vSize.y;
+  float ribs = 1e9;
+  for (int i = 0; i < count; ++i) {
+    float y = (float(i) - float(count - 1) * 0.5) * spacing;
+    ribs = min(ribs, box(p - vec2(0.0, y), vec2(hs.x * 0.6, max(vSize.y * 0.018, 1.5))));
   }
+  return max(d, -ribs);
+#else
+  vec2 q = (vUv - 0.5) * vSize / extent;
+  return icon(SHAPE, q) * extent;
+#endif
+}
+
+void main() {
+#if SHAPE == 100
+  fragColor = texture(uTexture, vUv) * vColor.a;
+#else
   if (vUv.x > vFill) discard;
   float coverage = 1.0;
-  if (vShape == 1) {
-    vec2 p = (vUv - 0.5) * vSize;
-    coverage = clamp(0.5 - roundBox(p, vSize * 0.5, vRadius), 0.0, 1.0);
-  } else if (vShape != 0) {
+#if SHAPE == 1
+  vec2 p = (vUv - 0.5) * vSize;
+  coverage = clamp(0.5 - roundBox(p, vSize * 0.5, vRadius), 0.0, 1.0);
+#elif SHAPE != 0
+  {
     // Icons get a soft dark rim so that they read on light backgrounds and on each other.
     float extent = max(min(vSize.x, vSize.y) * 0.5, 1.0);
-    vec2 q = (vUv - 0.5) * vSize / extent;
-    float d = icon(vShape, q) * extent;
+    float d = distancePx(extent);
     float a = vColor.a * clamp(0.5 - d, 0.0, 1.0);
     float rim = vColor.a * 0.4 * (1.0 - smoothstep(0.0, max(extent * 0.08, 2.0), d));
     float alpha = a + rim * (1.0 - a);
@@ -242,9 +250,11 @@ void main() {
     fragColor = vec4(vColor.rgb * a, alpha);
     return;
   }
+#endif
   float a = vColor.a * coverage;
   if (a <= 0.0) discard;
   fragColor = vec4(vColor.rgb * a, a);
+#endif
 }
 )";
 
@@ -266,9 +276,6 @@ std::string textKey(const std::vector<Text::Run>& runs, TextAnchor alignment, fl
 }  // namespace
 
 UiRenderer::UiRenderer(FontLibrary& fonts) : fonts_(fonts) {
-  program_ = std::make_unique<GlProgram>("ui", kUiVertex, kUiFragment);
-  program_->use();
-  glUniform1i(program_->uniform("uTexture"), 0);
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
@@ -292,6 +299,17 @@ UiRenderer::UiRenderer(FontLibrary& fonts) : fonts_(fonts) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
+GlProgram& UiRenderer::program(int shape) {
+  auto& slot = programs_[shape];
+  if (!slot) {
+    std::string fragment = "#version 330 core\n#define SHAPE " + std::to_string(shape) + "\n" + kUiFragment;
+    slot = std::make_unique<GlProgram>("ui shape " + std::to_string(shape), kUiVertex, fragment.c_str());
+    slot->use();
+    glUniform1i(slot->uniform("uTexture"), 0);
+  }
+  return *slot;
+}
+
 UiRenderer::~UiRenderer() {
   for (auto& [key, t] : texts_)
     if (t.texture) glDeleteTextures(1, &t.texture);
@@ -306,7 +324,9 @@ void UiRenderer::quad(const Vector2 c[4], const Color& color, float shape, Vecto
   const Vector2 uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
   const Vector2 shapeUv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   bool textured = !textKey.empty();
-  if (batches_.empty() || batches_.back().text != textKey) batches_.push_back({textKey, vertices_.size(), 0});
+  int shapeId = static_cast<int>(shape);
+  if (batches_.empty() || batches_.back().text != textKey || batches_.back().shape != shapeId)
+    batches_.push_back({textKey, shapeId, vertices_.size(), 0});
   for (int i : {0, 1, 2, 0, 2, 3}) {
     Vector2 t = textured ? uv[i] : shapeUv[i];
     vertices_.push_back({c[i].x, c[i].y, t.x, t.y, color.r, color.g, color.b, color.a, shape, sizePx.x,
@@ -402,8 +422,6 @@ void UiRenderer::submit(int width, int height) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // premultiplied
   glViewport(0, 0, width, height);
-  program_->use();
-  glUniform2f(program_->uniform("uScreen"), static_cast<float>(width), static_cast<float>(height));
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   if (vertices_.size() > capacity_) {
@@ -434,6 +452,9 @@ void UiRenderer::submit(int width, int height) {
       }
       texture = t.texture;
     }
+    GlProgram& p = program(b.shape);
+    p.use();
+    glUniform2f(p.uniform("uScreen"), static_cast<float>(width), static_cast<float>(height));
     glBindTexture(GL_TEXTURE_2D, texture);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
     ++drawCalls_;

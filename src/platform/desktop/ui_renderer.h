@@ -4,6 +4,7 @@
 // Every graphic's colour alpha is multiplied by its canvas groups' alpha; rotation and scale come from the
 // rectangle's frame. Consecutive quads that share a texture go out in one draw.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -40,6 +41,7 @@ class UiRenderer {
   };
   struct Batch {
     std::string text;  // the text cache key, empty for untextured quads
+    int shape;
     size_t first, count;
   };
   struct CachedText {
@@ -51,8 +53,10 @@ class UiRenderer {
   void quad(const Vector2 corners[4], const Color& color, float shape, Vector2 sizePx, float fill,
             float radius, const std::string& textKey);
 
+  GlProgram& program(int shape);  // compiled on first use
+
   FontLibrary& fonts_;
-  std::unique_ptr<GlProgram> program_;
+  std::map<int, std::unique_ptr<GlProgram>> programs_;
   GLuint vao_ = 0, vbo_ = 0, white_ = 0;
   size_t capacity_ = 0;
   std::vector<Vertex> vertices_;
