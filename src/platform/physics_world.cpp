@@ -95,8 +95,8 @@ struct ColliderEntry {
   ShapeKey key;
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleMesh> triangles;
-  std::unique_ptr<btCollisionObject>
-      object;  // static colliders and triggers; body solids live in the compound
+  // Static colliders and triggers have their own object; solids of a body are children of its compound.
+  std::unique_ptr<btCollisionObject> object;
   Pose local;  // shape frame in the body's frame (body colliders)
   Pose world;  // shape frame last given to Bullet (own objects)
   float volume = 0;
@@ -122,7 +122,6 @@ struct WheelEntry {
   float radius = 0, travel = 0;
   double spin = 0;  // degrees
   float omega = 0;  // radians per second
-  float compression = 0;
   // The ray cast after the last step, still true at the next step unless the world changed in between.
   Contact cast;
   uint64_t castRevision = 0;
@@ -183,7 +182,7 @@ Pose compose(const Pose& frame, const Pose& local) {
   return {frame.p + frame.q * local.p, (frame.q * local.q).normalized()};
 }
 
-// Unity-style drag: each step the speed shrinks by drag x dt; Bullet damps by (1 - d)^dt.
+// Our drag takes drag x dt of the speed each step; Bullet damps by (1 - d)^dt.
 float bulletDamping(float drag, float dt) {
   if (drag <= 0 || dt <= 0) return 0;
   float keep = 1.0f - drag * dt;
@@ -204,7 +203,6 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
   }
   const btCollisionObject* skip = nullptr;
   bool hitTriggers = false;
-  int layerMask = ~0;
   int childIndex = -1;
   std::function<bool(const btCollisionObject*, int)> accept;
 
@@ -369,22 +367,23 @@ struct PhysicsWorld::Impl {
 
   // ---- shapes ----
 
-  // Builds the shape for the collider at its current scale; false when it has nothing to build from.
-  bool buildShape(ColliderEntry& c, const WorldPose& w) {
+  // What the collider's shape is made from at its current scale; kind -1 when nothing.
+  static ShapeKey keyFor(const ColliderEntry& c, const WorldPose& w) {
     ShapeKey key;
     Vector3 s = absScale(w.s);
     bool onBody = c.body != nullptr;
     switch (c.kind) {
       case ShapeKind::Box:
         key.kind = 0;
-        key.size = Vector3::Scale(absScale(static_cast<BoxCollider*>(c.collider)->size), s);
+        key.size = Vector3::Scale(absScale(static_cast<const BoxCollider*>(c.collider)->size), s);
         break;
       case ShapeKind::Sphere:
         key.kind = 1;
-        key.radius = std::fabs(static_cast<SphereCollider*>(c.collider)->radius) * std::max({s.x, s.y, s.z});
+        key.radius =
+            std::fabs(static_cast<const SphereCollider*>(c.collider)->radius) * std::max({s.x, s.y, s.z});
         break;
       case ShapeKind::Capsule: {
-        auto* capsule = static_cast<CapsuleCollider*>(c.collider);
+        auto* capsule = static_cast<const CapsuleCollider*>(c.collider);
         key.kind = 2;
         key.direction = std::clamp(capsule->direction, 0, 2);
         float axisScale = s[key.direction];
@@ -394,7 +393,7 @@ struct PhysicsWorld::Impl {
         break;
       }
       case ShapeKind::Mesh: {
-        auto* mesh = static_cast<MeshCollider*>(c.collider);
+        auto* mesh = static_cast<const MeshCollider*>(c.collider);
         auto* filter = mesh->gameObject()->GetComponent<MeshFilter>();
         key.kind = (mesh->convex || onBody) ? 4 : 3;
         key.mesh = filter ? filter->mesh : std::string();
@@ -402,8 +401,15 @@ struct PhysicsWorld::Impl {
         break;
       }
       case ShapeKind::None:
-        return false;
+        break;
     }
+    return key;
+  }
+
+  // Builds the shape for the collider at its current scale; false when it has nothing to build from.
+  bool buildShape(ColliderEntry& c, const WorldPose& w) {
+    ShapeKey key = keyFor(c, w);
+    if (key.kind < 0) return false;
     if (c.shape && key == c.key) return true;
     c.key = key;
     c.shape.reset();
@@ -501,8 +507,12 @@ struct PhysicsWorld::Impl {
     // Static (batched) geometry is placed once: its drawing is merged and does not move either.
     if (c.inWorld && !c.body && c.collider->gameObject()->isStatic) return;
     WorldPose w = worldPose(*c.collider->transform());
-    bool hadShape = c.shape != nullptr;
-    btCollisionShape* before = c.shape.get();
+    bool newShape = !c.shape || !(keyFor(c, w) == c.key);
+    // The object leaves the world before its old shape goes.
+    if (newShape && c.inWorld) {
+      world.removeCollisionObject(c.object.get());
+      c.inWorld = false;
+    }
     if (!buildShape(c, w)) {
       removeOwnObject(c);
       return;
@@ -512,7 +522,6 @@ struct PhysicsWorld::Impl {
       c.local = relative(bodyFrame(*c.body->rb->transform()), frame);
       frame = compose(objectPoseOf(*c.body), c.local);
     }
-    bool newShape = !hadShape || before != c.shape.get();
     if (!c.object) {
       c.object = std::make_unique<btCollisionObject>();
       c.object->setUserIndex(kColliderObject);
@@ -520,18 +529,12 @@ struct PhysicsWorld::Impl {
     }
     int flags = c.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    if (newShape) {
-      if (c.inWorld) {
-        world.removeCollisionObject(c.object.get());
-        c.inWorld = false;
-      }
-      c.object->setCollisionShape(c.shape.get());
-    }
+    if (newShape) c.object->setCollisionShape(c.shape.get());
     c.object->setCollisionFlags(flags);
     applyMaterial(c.object.get(), c.collider);
     bool moved = !(frame == c.world) || newShape;
-    if (moved) ++revision;
     if (moved) {
+      ++revision;
       c.world = frame;
       c.object->setWorldTransform(toBt(frame));
       c.object->setInterpolationWorldTransform(toBt(frame));
@@ -705,10 +708,7 @@ struct PhysicsWorld::Impl {
   bool bodyShapeChanged(BodyEntry& b, const Pose& frame) {
     for (ColliderEntry* c : b.solids) {
       WorldPose w = worldPose(*c->collider->transform());
-      ShapeKey before = c->key;
-      btCollisionShape* shape = c->shape.get();
-      if (!buildShape(*c, w)) return true;
-      if (!(before == c->key) || shape != c->shape.get()) return true;
+      if (!c->shape || !(keyFor(*c, w) == c->key)) return true;
       Pose local = relative(frame, shapeFrame(*c, w));
       if (Vector3::Distance(local.p, c->local.p) > 1e-5f || Quaternion::Angle(local.q, c->local.q) > 1e-3f)
         return true;
@@ -1053,7 +1053,6 @@ struct PhysicsWorld::Impl {
     } else {
       s.hit = {};
     }
-    w.compression = compression;
     w.spin = std::fmod(w.spin + static_cast<double>(w.omega) * dt * Mathf::Rad2Deg, 360.0);
     s.rpm = w.omega * 60.0f / (2.0f * Mathf::PI);
     Vector3 down = w.local.q * Vector3::down();

@@ -155,6 +155,11 @@ TEST_F(PhysicsWorldTest, AParentsScaleAppliesToItsCollidersAndQueriesFindThem) {
   EXPECT_TRUE(Physics::OverlapSphere({3.0f, 0, 0}, 0.5f).empty());
   EXPECT_EQ(Physics::OverlapSphere({0, 2.9f, 0}, 0.7f).size(), 2u);
   EXPECT_EQ(Physics::OverlapSphere({0, 2.9f, 0}, 0.7f, ~0, false).size(), 1u);
+
+  level->transform().setLocalScale({1, 1, 1});
+  world.steps(1);
+  ASSERT_TRUE(Physics::Raycast({0, 10, 0}, Vector3::down(), 20, hit, ~0, false));
+  EXPECT_NEAR(hit.point.y, 6, 1e-3f);
 }
 
 TEST_F(PhysicsWorldTest, CollidersBelowABodyAreItsShapeAndRaysNameTheChildHit) {
