@@ -28,8 +28,9 @@ class DesktopInput {
   static constexpr int kMouseFinger = 0;
   static constexpr int kFirstTouchFinger = 1;
   static constexpr int kFirstShortcutFinger = 100;
-  static constexpr float kWheelTurn = 100.0f;   // degrees a held arrow turns the wheel
-  static constexpr float kWheelSpeed = 400.0f;  // degrees per second
+  // Degrees a held arrow turns the wheel: past full lock, so that the drag threshold costs nothing.
+  static constexpr float kWheelTurn = 300.0f;
+  static constexpr float kWheelSpeed = 540.0f;  // degrees per second
   static constexpr float kTilt = 0.5f;          // accelerometer x at full tilt, in g
   static constexpr float kTiltSpeed = 2.5f;     // g per second
 
