@@ -433,3 +433,19 @@ TEST_F(EngineTest, ReparentingKeepsTheWorldPose) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MaterialTest, NamedColoursAreSharedByEveryHolder) {
+  auto m = std::make_shared<engine::Material>();
+  EXPECT_EQ(m->color(), engine::Color::white());
+  EXPECT_EQ(m->GetColor("_CandyColor"), engine::Color::black());  // an unset property reads black
+  auto alias = m;
+  alias->SetColor("_CandyColor", {1, 0.5f, 0});
+  alias->setColor({0, 0, 1});
+  EXPECT_EQ(m->GetColor("_CandyColor"), engine::Color(1, 0.5f, 0));
+  EXPECT_EQ(m->color(), engine::Color(0, 0, 1));
+  EXPECT_TRUE(m->HasProperty("_CandyColor"));
+}
+
+}  // namespace
