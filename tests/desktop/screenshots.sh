@@ -33,5 +33,6 @@ shoot() {
 }
 
 status=0
+shoot splash 0.3 -- Background Title percentage || status=1
 shoot hud_test 1.0 --scene HudTest -- steeringWheel gas brake gear caption || status=1
 exit $status

@@ -195,6 +195,10 @@ int renderBench(Runtime& runtime, std::ostream& out) {
   Figures batched = measure(*session, camera, speed);
   report(out, "boxes static", batched);
   out.flush();
+  if (options.screenshot) {
+    runtime.frame(0);
+    writeScreenshot(options.screenshot->string(), session->renderer.width(), session->renderer.height());
+  }
   return 0;
 }
 
