@@ -1,8 +1,9 @@
 // Checks a screenshot of the game against a headless scene dump of the same screen:
-//   barricade_screenshot_check SHOT.png DUMP.jsonl NAME...
+//   barricade_screenshot_check SHOT.png DUMP.jsonl NAME... [--changed-from BEFORE.png NAME...]
 // The picture must not be blank (several colours, some contrast), and every named UI object (a name or a
 // path suffix, as in scripts) must show its colour inside its screen rectangle: most of a plain rectangle,
-// a good share of an image with a sprite (an icon), a few pixels of a label (its glyphs).
+// a good share of an image with a sprite (an icon), a few pixels of a label (its glyphs). Objects named
+// after --changed-from must look different from the earlier picture: a tenth of their pixels or more.
 #include <stb/stb_image.h>
 
 #include <cmath>
@@ -32,6 +33,26 @@ bool endsWithPath(const std::string& path, const std::string& name) {
   return path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+bool load(const char* file, Picture& pic) {
+  int channels = 0;
+  unsigned char* data = stbi_load(file, &pic.width, &pic.height, &channels, 3);
+  if (!data) return false;
+  pic.rgb.assign(data, data + static_cast<size_t>(pic.width) * static_cast<size_t>(pic.height) * 3);
+  stbi_image_free(data);
+  return true;
+}
+
+struct Box {
+  int x0, y0, x1, y1;
+};
+
+Box pixelsOf(const nlohmann::json& rect, const Picture& pic) {
+  return {std::max(0, static_cast<int>(std::ceil(rect[0].get<double>()))),
+          std::max(0, static_cast<int>(std::ceil(rect[1].get<double>()))),
+          std::min(pic.width, static_cast<int>(std::floor(rect[0].get<double>() + rect[2].get<double>()))),
+          std::min(pic.height, static_cast<int>(std::floor(rect[1].get<double>() + rect[3].get<double>())))};
+}
+
 bool blank(const Picture& p, std::string& why) {
   std::map<int, int> colours;
   double sum = 0, sum2 = 0;
@@ -58,18 +79,15 @@ bool blank(const Picture& p, std::string& why) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: barricade_screenshot_check SHOT.png DUMP.jsonl NAME...\n";
+    std::cerr << "usage: barricade_screenshot_check SHOT.png DUMP.jsonl NAME... [--changed-from BEFORE.png "
+                 "NAME...]\n";
     return 2;
   }
-  Picture pic;
-  int channels = 0;
-  unsigned char* data = stbi_load(argv[1], &pic.width, &pic.height, &channels, 3);
-  if (!data) {
+  Picture pic, before;
+  if (!load(argv[1], pic)) {
     std::cerr << argv[1] << ": not a readable PNG\n";
     return 1;
   }
-  pic.rgb.assign(data, data + static_cast<size_t>(pic.width) * static_cast<size_t>(pic.height) * 3);
-  stbi_image_free(data);
 
   std::vector<nlohmann::json> objects;
   std::ifstream in(argv[2]);
@@ -87,7 +105,18 @@ int main(int argc, char** argv) {
     std::cout << "ok   " << argv[1] << " is not blank: " << why << "\n";
   }
 
+  bool changes = false;
   for (int a = 3; a < argc; ++a) {
+    if (std::string(argv[a]) == "--changed-from") {
+      if (a + 1 >= argc || !load(argv[a + 1], before) || before.width != pic.width ||
+          before.height != pic.height) {
+        std::cout << "FAIL --changed-from needs a readable PNG of the same size\n";
+        return 1;
+      }
+      changes = true;
+      ++a;
+      continue;
+    }
     const std::string name = argv[a];
     const nlohmann::json* found = nullptr;
     for (const auto& o : objects)
@@ -97,7 +126,21 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
-    const auto& r = (*found)["rect"];
+    Box box = pixelsOf((*found)["rect"], pic);
+    if (changes) {
+      long total = 0, differing = 0;
+      for (int y = box.y0; y < box.y1; ++y)
+        for (int x = box.x0; x < box.x1; ++x) {
+          const unsigned char *p = pic.at(x, y), *q = before.at(x, y);
+          ++total;
+          differing += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
+        }
+      double share = total ? static_cast<double>(differing) / static_cast<double>(total) : 0.0;
+      std::printf("%s %s changed in %.1f%% of its pixels, want 10%%\n", share >= 0.1 ? "ok  " : "FAIL",
+                  name.c_str(), share * 100);
+      if (share < 0.1) ++failures;
+      continue;
+    }
     const auto& c = (*found)["color"];
     int want[3];
     for (int k = 0; k < 3; ++k) want[k] = static_cast<int>(std::lround(c[k].get<double>() * 255.0));
@@ -105,10 +148,7 @@ int main(int argc, char** argv) {
     bool icon = found->contains("sprite");
     double share = text ? 0.005 : (icon ? 0.15 : 0.8);
 
-    int x0 = std::max(0, static_cast<int>(std::ceil(r[0].get<double>())));
-    int y0 = std::max(0, static_cast<int>(std::ceil(r[1].get<double>())));
-    int x1 = std::min(pic.width, static_cast<int>(std::floor(r[0].get<double>() + r[2].get<double>())));
-    int y1 = std::min(pic.height, static_cast<int>(std::floor(r[1].get<double>() + r[3].get<double>())));
+    const int x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
     long total = 0, matching = 0;
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) {
