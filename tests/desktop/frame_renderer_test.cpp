@@ -5,9 +5,11 @@
 
 #include <memory>
 
+#include "platform/desktop/desktop_device.h"
 #include "platform/desktop/gl_api.h"
 #include "platform/desktop/window.h"
 #include "platform/device.h"
+#include "platform/log.h"
 #include "platform/render_components.h"
 #include "platform/ui.h"
 #include "support/test_world.h"
@@ -181,6 +183,30 @@ TEST_F(FrameRendererTest, AScreenshotIsAPngWithTheTopOfTheScreenFirst) {
   EXPECT_GT(png[1], 250);                             // first row: green
   EXPECT_LT(png[(kHeight - 1) * kWidth * 3 + 1], 5);  // last row: the black clear colour
   stbi_image_free(png);
+}
+
+TEST_F(FrameRendererTest, AVibrationShakesThePictureBrieflyAndIsLogged) {
+  DesktopHandset handset([this](float seconds, float amplitude) { renderer->shake(seconds, amplitude); });
+  engine::Device::setBackend(&handset);
+  GameObject* c = canvas();
+  image(c, "dot", Color::white(), {0, 0}, {20, 20});
+  draw();
+  std::vector<uint8_t> still = pixels;
+  engine::Log::clearRecent();
+  engine::Handheld::Vibrate();
+  int moved = 0;
+  for (int i = 0; i < 6; ++i) {
+    draw();
+    moved += pixels != still;
+  }
+  world.run(DesktopHandset::kShakeSeconds);
+  draw();
+  engine::Device::setBackend(nullptr);
+  EXPECT_GE(moved, 4);
+  EXPECT_EQ(pixels, still);
+  auto lines = engine::Log::recent();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().message, "Vibrate");
 }
 
 }  // namespace
