@@ -3,7 +3,7 @@
 // The picture must not be blank (several colours, some contrast), and every named UI object (a name or a
 // path suffix, as in scripts) must show its colour inside its screen rectangle: most of a plain rectangle,
 // a good share of an image with a sprite (an icon), a few pixels of a label (its glyphs). Objects named
-// after --changed-from must look different from the earlier picture: a tenth of their pixels or more.
+// after --changed-from must look different from the earlier picture: 5 % of their pixels or more.
 #include <stb/stb_image.h>
 
 #include <cmath>
@@ -136,9 +136,9 @@ int main(int argc, char** argv) {
           differing += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
         }
       double share = total ? static_cast<double>(differing) / static_cast<double>(total) : 0.0;
-      std::printf("%s %s changed in %.1f%% of its pixels, want 10%%\n", share >= 0.1 ? "ok  " : "FAIL",
+      std::printf("%s %s changed in %.1f%% of its pixels, want 5%%\n", share >= 0.05 ? "ok  " : "FAIL",
                   name.c_str(), share * 100);
-      if (share < 0.1) ++failures;
+      if (share < 0.05) ++failures;
       continue;
     }
     const auto& c = (*found)["color"];

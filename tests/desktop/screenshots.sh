@@ -51,11 +51,12 @@ if command -v xdotool >/dev/null 2>&1; then
     sleep 2
     xdotool key --window "$window" r
     xdotool mousemove "$5" $(($6 - $7 * 6 / 10)) mousedown 1
-    for step in 1 2 3 4 5 6; do
-      a=$((step * 15))
+    sleep 0.5
+    for step in 1 2 3 4 5 6 7 8 9; do
+      a=$((step * 10))
       xdotool mousemove $(awk -v a="$a" -v cx="$5" -v cy="$6" -v r="$7" \
         "BEGIN { t = a * 3.14159 / 180; printf \"%d %d\", cx + 0.6 * r * sin(t), cy - 0.6 * r * cos(t) }")
-      sleep 0.1
+      sleep 0.15
     done
     wait "$game"' _ "$game" "$work/driven-window" "$out/hud_driven.png" "$size" "$cx" "$cy" "$r"
   "$check" "$out/hud_driven.png" "$out/hud_driven.jsonl" gearROn --changed-from "$out/hud_test.png" steeringWheel ||
