@@ -573,7 +573,7 @@ void SceneRenderer::drawShadowMap(const View& camera, Matrix4x4& lightMatrix) {
   depth_->use();
   current_ = depth_.get();
   glUniformMatrix4fv(depth_->uniform("uViewProjection"), 1, GL_FALSE, lightMatrix.m);
-  glDisable(GL_CULL_FACE);  // thin quads and planes cast from either side
+  glDisable(GL_CULL_FACE);  // thin quads cast from either side
   drawGroups(false, true);
   glEnable(GL_CULL_FACE);
   glDisable(GL_POLYGON_OFFSET_FILL);
