@@ -30,7 +30,7 @@ const char* kUsage = R"(usage: barricade [options]
   --screenshot FILE        write a PNG of the frame shown at --at SECONDS
   --at SECONDS             when to take the screenshot (default 0)
   --exit-after             quit after the screenshot
-  --bench NAME             run a desktop benchmark and print its figures (render)
+  --bench NAME             run a desktop benchmark and print its figures (render; --screenshot keeps its last frame)
   --help                   this text
 
 Script commands:

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "platform/log.h"
 
@@ -21,12 +24,32 @@ void setChannelVolume(int channel, float volume) {
   if (channel >= 0) Mix_Volume(channel, mixerVolume(volume));
 }
 
+// A machine whose kernel lists no sound card and that runs no sound server: trying the real drivers only
+// fills standard error with the sound library's complaints.
+bool noSoundHardware() {
+  if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return false;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+    std::ifstream pulse(std::string(runtime) + "/pulse/native");
+    if (pulse.good()) return false;
+  }
+  std::ifstream cards("/proc/asound/cards");
+  if (!cards) return true;
+  std::stringstream text;
+  text << cards.rdbuf();
+  return text.str().find("no soundcards") != std::string::npos;
+}
+
 bool openDevice() {
   return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
 }
 }  // namespace
 
 MixerAudio::MixerAudio() {
+  if (noSoundHardware()) {
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    silent_ = true;
+    Log::info("Audio: no sound device; the game runs silent");
+  }
   if (!openDevice()) {
     std::string why = Mix_GetError();
     Mix_CloseAudio();
