@@ -1,34 +1,12 @@
 // The headless binary as a script author sees it: exit statuses, messages and what reaches the save folder.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
-
-#include "support/test_world.h"
+#include "support/run_game.h"
 
 namespace {
 
-struct GameRun {
-  int status = -1;
-  std::string out;
-};
-
-GameRun runGame(const std::string& args, const std::string& script, const testing_support::TempDir& dir) {
-  std::string scriptFile = (dir.path() / "script.txt").string();
-  std::ofstream(scriptFile) << script;
-  std::string cmd = std::string(BARRICADE_BINARY) + " --assets " BARRICADE_ASSETS_DIR " --save-dir " +
-                    (dir.path() / "save").string() + " --quiet " + args + " --script " + scriptFile + " 2>&1";
-  GameRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+using testing_support::GameRun;
+using testing_support::runGame;
 
 TEST(HeadlessTest, ScriptStatusesAndMessages) {
   struct Case {
@@ -38,7 +16,8 @@ TEST(HeadlessTest, ScriptStatusesAndMessages) {
   };
   std::vector<Case> cases = {
       {"# comment\nwait 0.1\nexpect-scene Splash\n", 0, ""},
-      {"set-int coins 500\nexpect-int coins 500\ndump prefs\n", 0, R"({"key":"coins","type":"int","value":500})"},
+      {"set-int coins 500\nexpect-int coins 500\ndump prefs\n", 0,
+       R"({"key":"coins","type":"int","value":500})"},
       {"wait 0.1\nexpect-int coins 7\n", 1, "line 2: expect-int coins 7: key coins is not set"},
       {"expect-scene Menu\n", 1, "line 1: expect-scene Menu: the active scene is \"Splash\""},
       {"set-int coins 5\nfly away\n", 2, "line 2: unknown command \"fly\""},
@@ -90,7 +69,8 @@ expect-text caption "MENU"
 
 TEST(HeadlessTest, ClockSceneFlagAndAnalyticsDump) {
   testing_support::TempDir dir;
-  GameRun r = runGame("--clock 2025-03-05T14:00:00 --scene Menu", "expect-scene Menu\nwait 0.5\ndump events\n", dir);
+  GameRun r =
+      runGame("--clock 2025-03-05T14:00:00 --scene Menu", "expect-scene Menu\nwait 0.5\ndump events\n", dir);
   EXPECT_EQ(r.status, 0) << r.out;
 }
 

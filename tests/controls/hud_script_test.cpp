@@ -1,35 +1,15 @@
 // The level HUD driven by automation scripts through the headless binary.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
-
-#include "support/test_world.h"
+#include "support/run_game.h"
 
 namespace {
 
-struct GameRun {
-  int status = -1;
-  std::string out;
-};
+using testing_support::GameRun;
 
 GameRun runHud(const std::string& script) {
   testing_support::TempDir dir;
-  std::string scriptFile = (dir.path() / "script.txt").string();
-  std::ofstream(scriptFile) << script;
-  std::string cmd = std::string(BARRICADE_BINARY) +
-                    " --headless --phone --quiet --assets " BARRICADE_ASSETS_DIR " --save-dir " +
-                    (dir.path() / "save").string() + " --scene HudTest --script " + scriptFile + " 2>&1";
-  GameRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
+  return testing_support::runGame("--headless --phone --scene HudTest", script, dir);
 }
 
 // The left layout's wheel is centred at (330, 330) on the 1920x1080 headless screen.
