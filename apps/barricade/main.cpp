@@ -1,4 +1,5 @@
 // barricade: the desktop game by default, or --headless for automation, tests and benchmarks.
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -54,6 +55,9 @@ bool toDouble(const std::string& s, double& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Ctrl-C or a stop request ends the run after the current frame, with the settings saved.
+  std::signal(SIGINT, [](int) { engine::Runtime::requestQuitFromSignal(); });
+  std::signal(SIGTERM, [](int) { engine::Runtime::requestQuitFromSignal(); });
   engine::RuntimeOptions options;
   options.executable = argv[0];
   std::vector<std::string> args(argv + 1, argv + argc);

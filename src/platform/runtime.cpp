@@ -1,6 +1,7 @@
 #include "platform/runtime.h"
 
 #include <algorithm>
+#include <csignal>
 #include <stdexcept>
 
 #include "platform/clock.h"
@@ -18,7 +19,17 @@ std::vector<SystemFactory>& factories() {
   return list;
 }
 Runtime* currentRuntime = nullptr;
+volatile std::sig_atomic_t quitSignalled = 0;
 }  // namespace
+
+void Runtime::requestQuitFromSignal() {
+  quitSignalled = 1;
+}
+
+void Runtime::frame(double realDeltaSeconds) {
+  engine_->runFrame(realDeltaSeconds);
+  if (quitSignalled) engine_->requestQuit();
+}
 
 bool registerSystemFactory(SystemFactory factory) {
   factories().push_back(std::move(factory));

@@ -76,8 +76,10 @@ class Runtime {
 
   // Loads build scene 0; with a start scene, runs the first frame and then loads that one instead.
   bool start();
-  void frame(double realDeltaSeconds) { engine_->runFrame(realDeltaSeconds); }
+  void frame(double realDeltaSeconds);
   void frame() { frame(options_.frameDt); }
+  // Safe to call from a signal handler: the game quits (and saves) after the current frame.
+  static void requestQuitFromSignal();
   // The desktop build replaces the headless frame pacing; both call this once per frame.
   std::function<void()> afterFrame;
 

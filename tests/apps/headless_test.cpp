@@ -1,6 +1,9 @@
 // The headless binary as a script author sees it: exit statuses, messages and what reaches the save folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "support/run_game.h"
 
 namespace {
@@ -41,6 +44,17 @@ TEST(HeadlessTest, AMalformedScriptRunsNothingAndAGoodOneSavesAtQuit) {
   GameRun r = runGame("", "expect-int coins 5\n", dir);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "barricade.log"));
+}
+
+TEST(HeadlessTest, AStopSignalEndsTheRunWithTheSettingsSaved) {
+  testing_support::TempDir dir;
+  std::string script = (dir.path() / "long.txt").string();
+  std::ofstream(script) << "set-int coins 5\nwait 100000\n";
+  std::string cmd = "timeout -s TERM 3 " + std::string(BARRICADE_BINARY) + " --assets " BARRICADE_ASSETS_DIR +
+                    " --quiet --save-dir " + (dir.path() / "save").string() + " --script " + script;
+  std::system(cmd.c_str());
+  GameRun r = runGame("", "expect-int coins 5\n", dir);
+  EXPECT_EQ(r.status, 0) << r.out;
 }
 
 TEST(HeadlessTest, BadFlagsExitWithStatusTwo) {
