@@ -377,17 +377,8 @@ void ScriptContext::frames(int n) {
 
 GameObject* ScriptContext::object(const std::string& nameOrPath) {
   std::vector<GameObject*> matches;
-  bool isPath = nameOrPath.find('/') != std::string::npos;
-  std::string suffix = "/" + nameOrPath;
   runtime_.engine().forEachObject([&](GameObject* g) {
-    if (!g->activeInHierarchy() || g->destroyPending()) return;
-    if (!isPath) {
-      if (g->name() == nameOrPath) matches.push_back(g);
-      return;
-    }
-    std::string p = g->path();
-    if (p == nameOrPath ||
-        (p.size() > suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0))
+    if (g->activeInHierarchy() && !g->destroyPending() && g->matchesNameOrPath(nameOrPath))
       matches.push_back(g);
   });
   if (matches.empty()) {

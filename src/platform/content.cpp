@@ -118,6 +118,10 @@ const std::set<std::string> kObjectKeys = {"id",         "name",     "tag",     
                                            "layer",      "position", "rotation", "rotationQ", "scale",
                                            "components", "children", "prefab",   "overrides"};
 
+const std::set<std::string> kPrefabInstanceKeys = {"id",     "name",   "tag",       "active",
+                                                   "static", "layer",  "position",  "rotation",
+                                                   "scale",  "prefab", "overrides", "children"};
+
 std::string objectLabel(const GameObject* g) {
   return g->path();
 }
@@ -189,9 +193,7 @@ void buildPrefabInstance(const json& obj, GameObject* parent, ContentLoader::Obj
   else
     ctx.roots.push_back(root);
   for (auto it = obj.begin(); it != obj.end(); ++it)
-    if (!std::set<std::string>{"id", "name", "tag", "active", "static", "layer", "position", "rotation",
-                               "scale", "prefab", "overrides", "children"}
-             .count(it.key()))
+    if (!kPrefabInstanceKeys.count(it.key()))
       ctx.fail("unknown key \"" + it.key() + "\" on a prefab instance");
   if (obj.contains("name")) {
     if (!obj["name"].is_string()) ctx.fail("\"name\" must be a text");

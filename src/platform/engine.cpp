@@ -547,18 +547,9 @@ GameObject* Engine::instantiate(GameObject* original, Transform* parent) {
 }
 
 GameObject* Engine::findIn(const std::string& nameOrPath, bool includeInactive) const {
-  bool isPath = nameOrPath.find('/') != std::string::npos;
-  std::string suffix = "/" + nameOrPath;
   for (const auto& g : owned_) {
     if (g->destroyPending_ || (!includeInactive && !g->activeInHierarchy_)) continue;
-    if (!isPath) {
-      if (g->name_ == nameOrPath) return g.get();
-      continue;
-    }
-    std::string p = g->path();
-    if (p == nameOrPath ||
-        (p.size() > suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0))
-      return g.get();
+    if (g->matchesNameOrPath(nameOrPath)) return g.get();
   }
   return nullptr;
 }

@@ -183,7 +183,6 @@ class Engine {
     double at;
   };
 
-  void registerObject(GameObject* g, bool isRoot);
   void registerComponent(Component* c);
   void awakeComponent(Component* c);
   void setComponentEnabled(Component* c, bool value);
@@ -201,7 +200,6 @@ class Engine {
   void unloadSceneObjects();
   bool activatePrepared(int index, std::shared_ptr<void> prepared);
   std::shared_ptr<void> prepareScene(int index);
-  void compactComponents();
   GameObject* findIn(const std::string& nameOrPath, bool includeInactive) const;
 
   static Engine* current_;
@@ -215,7 +213,6 @@ class Engine {
   std::vector<std::unique_ptr<GameObject>> owned_;  // every live object (roots and children)
   std::vector<GameObject*> roots_;
   std::vector<Component*> components_;  // tick order; nulls are compacted at the end of the frame
-  bool componentsDirty_ = false;
   std::vector<Component*> toStart_;
 
   std::deque<std::unique_ptr<Routine>> routines_;

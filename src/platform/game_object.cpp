@@ -221,6 +221,14 @@ std::string GameObject::path() const {
   return p;
 }
 
+bool GameObject::matchesNameOrPath(const std::string& nameOrPath) const {
+  if (nameOrPath.find('/') == std::string::npos) return name_ == nameOrPath;
+  std::string p = path();
+  const std::string suffix = "/" + nameOrPath;
+  return p == nameOrPath ||
+         (p.size() > suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0);
+}
+
 GameObject* GameObject::Find(const std::string& nameOrPath) {
   Engine* e = Engine::current();
   return e ? e->find(nameOrPath) : nullptr;

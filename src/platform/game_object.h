@@ -140,6 +140,9 @@ class GameObject final : public Object {
 
   // A path of names from the root, "Canvas/HUD/gas".
   std::string path() const;
+  // Named so, or (for a text with '/') at a path ending in it: "Pausepanel/resume" matches
+  // "Canvas/Pausepanel/resume".
+  bool matchesNameOrPath(const std::string& nameOrPath) const;
 
   // Adds a constructed component; in the world it gets Awake/OnEnable at once. Used by AddComponent and the
   // loader.
