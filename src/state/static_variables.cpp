@@ -36,33 +36,30 @@ int colorIndexFallback() {
 
 }  // namespace
 
-template <>
-int StoredValue<int>::get() const {
-  return store().GetInt(key_(), defaultValue());
+template <class T>
+T StoredValue<T>::get() const {
+  if constexpr (std::is_same_v<T, int>)
+    return store().GetInt(key_(), defaultValue());
+  else if constexpr (std::is_same_v<T, float>)
+    return store().GetFloat(key_(), defaultValue());
+  else
+    return store().GetString(key_(), defaultValue());
 }
-template <>
-void StoredValue<int>::set(const int& value) const {
-  store().SetInt(key_(), value);
+
+template <class T>
+void StoredValue<T>::set(const T& value) const {
+  if constexpr (std::is_same_v<T, int>)
+    store().SetInt(key_(), value);
+  else if constexpr (std::is_same_v<T, float>)
+    store().SetFloat(key_(), value);
+  else
+    store().SetString(key_(), value);
   if (save_) store().Save();
 }
-template <>
-float StoredValue<float>::get() const {
-  return store().GetFloat(key_(), defaultValue());
-}
-template <>
-void StoredValue<float>::set(const float& value) const {
-  store().SetFloat(key_(), value);
-  if (save_) store().Save();
-}
-template <>
-std::string StoredValue<std::string>::get() const {
-  return store().GetString(key_(), defaultValue());
-}
-template <>
-void StoredValue<std::string>::set(const std::string& value) const {
-  store().SetString(key_(), value);
-  if (save_) store().Save();
-}
+
+template class StoredValue<int>;
+template class StoredValue<float>;
+template class StoredValue<std::string>;
 
 using SV = Static_Variables;
 
