@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/settings_store.h"
+#include "platform/core/engine.h"
+#include "platform/services/log.h"
+#include "platform/services/settings_store.h"
 
 namespace {
 

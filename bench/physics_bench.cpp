@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/physics_world.h"
-#include "platform/render_components.h"
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/render_components.h"
 
 using namespace engine;
 

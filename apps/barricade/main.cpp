@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation.h"
-#include "platform/desktop_entry.h"
-#include "platform/log.h"
-#include "platform/runtime.h"
+#include "platform/automation/automation.h"
+#include "platform/desktop/desktop_entry.h"
+#include "platform/services/log.h"
+#include "platform/core/runtime.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_object.h"
+#include "platform/core/game_object.h"
 #include "platform/sdk/analytics_sdk.h"
 
 class FirebaseSetup : public engine::Component {

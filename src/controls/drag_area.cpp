@@ -1,6 +1,6 @@
 #include "controls/drag_area.h"
 
-#include "platform/reflect.h"
+#include "platform/content/reflect.h"
 
 BARRICADE_COMPONENT(DragArea) {
   t.field("dragOnSurfaces", &DragArea::dragOnSurfaces);

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/game_object.h"
-#include "platform/ui.h"
+#include "platform/core/game_object.h"
+#include "platform/ui/ui.h"
 
 // A transparent region that only reports whether a drag that began on it is going on.
 class DragArea : public engine::Component,

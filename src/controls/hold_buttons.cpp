@@ -1,6 +1,6 @@
 #include "controls/hold_buttons.h"
 
-#include "platform/reflect.h"
+#include "platform/content/reflect.h"
 
 BARRICADE_COMPONENT(LB_UIController) {
   t.field<float>("sensitivity", &LB_UIController::sensitivity);

@@ -2,9 +2,9 @@
 // Left and right hold buttons of the button control type: holding one ramps a steering amount up to 1,
 // releasing it lets the amount fall back to 0, once per physics step. Each class shares one amount and one
 // pressed flag among all its instances; the car reads both classes.
-#include "platform/engine.h"
-#include "platform/game_object.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/ui/ui.h"
 
 template <class Self>
 class HoldButton : public engine::Component,

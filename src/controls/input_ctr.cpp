@@ -1,6 +1,6 @@
 #include "controls/input_ctr.h"
 
-#include "platform/reflect.h"
+#include "platform/content/reflect.h"
 #include "state/static_variables.h"
 
 using engine::GameObject;

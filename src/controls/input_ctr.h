@@ -4,9 +4,9 @@
 #include <array>
 #include <string>
 
-#include "platform/assets.h"
-#include "platform/game_object.h"
-#include "platform/ui.h"
+#include "platform/content/assets.h"
+#include "platform/core/game_object.h"
+#include "platform/ui/ui.h"
 
 class Input_CTR : public engine::Component {
  public:

@@ -1,9 +1,9 @@
 #pragma once
 // The on-screen steering wheel: a finger turns the wheel image about its centre up to a maximum angle
 // either way; released, it spins back a fixed step per frame. Writes -1..1 (two decimals) to the hub.
-#include "platform/game_object.h"
-#include "platform/math.h"
-#include "platform/ui.h"
+#include "platform/core/game_object.h"
+#include "platform/core/math.h"
+#include "platform/ui/ui.h"
 
 class Steering_Controller : public engine::Component {
  public:

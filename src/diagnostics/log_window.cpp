@@ -1,7 +1,7 @@
 #include "diagnostics/log_window.h"
 
 #include "diagnostics/simple_logger.h"
-#include "platform/reflect.h"
+#include "platform/content/reflect.h"
 
 BARRICADE_COMPONENT(LogWindow) {
   t.field("logText", &LogWindow::logText);

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 
 namespace {
 std::mutex lock;

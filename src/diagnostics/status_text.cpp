@@ -1,8 +1,8 @@
 #include "diagnostics/status_text.h"
 
-#include "platform/log.h"
-#include "platform/main_thread.h"
-#include "platform/reflect.h"
+#include "platform/services/log.h"
+#include "platform/core/main_thread.h"
+#include "platform/content/reflect.h"
 
 BARRICADE_COMPONENT_DERIVED(StatusText, engine::Text) {}
 

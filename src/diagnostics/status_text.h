@@ -1,7 +1,7 @@
 #pragma once
 // A text label that mirrors every developer-log line, coloured by severity, whoever wrote it.
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "platform/services/log.h"
+#include "platform/ui/ui.h"
 
 class StatusText : public engine::Text {
  public:

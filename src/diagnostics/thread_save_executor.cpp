@@ -3,10 +3,10 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/main_thread.h"
-#include "platform/reflect.h"
+#include "platform/core/engine.h"
+#include "platform/services/log.h"
+#include "platform/core/main_thread.h"
+#include "platform/content/reflect.h"
 
 namespace {
 std::mutex lock;

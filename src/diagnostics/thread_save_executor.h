@@ -4,7 +4,7 @@
 // thread.
 #include <functional>
 
-#include "platform/game_object.h"
+#include "platform/core/game_object.h"
 
 class ThreadSaveExecutor : public engine::Component {
  public:

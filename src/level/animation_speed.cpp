@@ -1,6 +1,6 @@
 #include "level/animation_speed.h"
 
-#include "platform/reflect.h"
+#include "platform/content/reflect.h"
 
 void Animation_Speed::Start() {
   for (size_t i = 0; i < currentAnimator.size() && i < animatorSpeed.size(); ++i)

@@ -1,6 +1,6 @@
 #include "level/bar.h"
 
-#include "platform/reflect.h"
+#include "platform/content/reflect.h"
 #include "state/extension_methods.h"
 
 void Bar::Start() {

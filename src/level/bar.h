@@ -1,6 +1,6 @@
 #pragma once
 // A barrier shown and hidden in turn on real-time waits, so it keeps cycling while the game is paused.
-#include "platform/game_object.h"
+#include "platform/core/game_object.h"
 
 class Bar : public engine::Component {
  public:

@@ -1,6 +1,6 @@
 #include "level/batching.h"
 
-#include "platform/reflect.h"
+#include "platform/content/reflect.h"
 
 namespace {
 void markStatic(engine::GameObject* g) {

@@ -1,6 +1,6 @@
 #pragma once
 // Marks its object and everything below it static, so the renderer draws them as merged batches.
-#include "platform/game_object.h"
+#include "platform/core/game_object.h"
 
 class Batching : public engine::Component {
  public:

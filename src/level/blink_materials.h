@@ -1,8 +1,8 @@
 #pragma once
 // The bomb: blinks between its own material and a lit one, and goes off when a wheel rolls onto it.
-#include "platform/assets.h"
-#include "platform/game_object.h"
-#include "platform/render_components.h"
+#include "platform/content/assets.h"
+#include "platform/core/game_object.h"
+#include "platform/render/render_components.h"
 
 class Blink_Materials : public engine::Component {
  public:

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/coroutine.h"
-#include "platform/engine.h"
+#include "platform/core/coroutine.h"
+#include "platform/core/engine.h"
 
 class ExtensionMethods {
  public:

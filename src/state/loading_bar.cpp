@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/reflect.h"
+#include "platform/content/reflect.h"
 #include "state/extension_methods.h"
 
 BARRICADE_COMPONENT(LoadingBar) {

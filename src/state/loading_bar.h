@@ -1,6 +1,6 @@
 #pragma once
 // The bar under the loading text: its fill spans the shared load progress of its frame.
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 class LoadingBar : public engine::Component {
  public:

@@ -1,6 +1,6 @@
 #include "state/loading_controller.h"
 
-#include "platform/reflect.h"
+#include "platform/content/reflect.h"
 #include "state/extension_methods.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // the paced background load of the next scene, which becomes active when the count reaches 100.
 #include <string>
 
-#include "platform/game_object.h"
-#include "platform/ui.h"
+#include "platform/core/game_object.h"
+#include "platform/ui/ui.h"
 
 class Loading_Controller : public engine::Component {
  public:

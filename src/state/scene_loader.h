@@ -2,7 +2,7 @@
 // Scene changes by name; "Restart" reloads the active scene.
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 class Scene_Loader {
  public:

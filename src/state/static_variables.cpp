@@ -1,8 +1,8 @@
 #include "state/static_variables.h"
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/settings_store.h"
+#include "platform/core/engine.h"
+#include "platform/services/log.h"
+#include "platform/services/settings_store.h"
 
 namespace {
 

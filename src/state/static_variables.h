@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/services/clock.h"
 
 // What a rewarded advert pays for.
 enum class enumRewardType {

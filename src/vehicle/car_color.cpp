@@ -1,7 +1,7 @@
 #include "vehicle/car_color.h"
 
-#include "platform/log.h"
-#include "platform/reflect.h"
+#include "platform/services/log.h"
+#include "platform/content/reflect.h"
 #include "state/static_variables.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // paint shop and reverts an unbought preview. The car paint enabled last is the current one.
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/game_object.h"
-#include "platform/math.h"
+#include "platform/content/assets.h"
+#include "platform/core/game_object.h"
+#include "platform/core/math.h"
 
 class CarColor : public engine::Component {
  public:

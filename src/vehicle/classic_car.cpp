@@ -1,6 +1,6 @@
 #include "vehicle/classic_car.h"
 
-#include "platform/reflect.h"
+#include "platform/content/reflect.h"
 
 BARRICADE_COMPONENT(Classic_Car) {
   t.field("CarPrice", &Classic_Car::CarPrice);

@@ -1,6 +1,6 @@
 #include "vehicle/test_driver.h"
 
-#include "platform/reflect.h"
+#include "platform/content/reflect.h"
 
 void TestDriver::FixedUpdate() {
   if (!wheels) return;

@@ -1,8 +1,8 @@
 #pragma once
 // Drives a car's wheels with fixed commands every physics step, for test scenes and measurements:
 // brake when `brake` is above 0, else torque until the body reaches `cruiseSpeed` (0: always), and steer.
-#include "platform/game_object.h"
-#include "platform/physics.h"
+#include "platform/core/game_object.h"
+#include "platform/physics/physics.h"
 #include "vehicle/wheel_group.h"
 
 class TestDriver : public engine::Component {

@@ -1,7 +1,7 @@
 #include "vehicle/wheel.h"
 
 #include "level/blink_materials.h"
-#include "platform/reflect.h"
+#include "platform/content/reflect.h"
 
 void _Wheel::_SetTorque(float Torque) {
   if (!_whellcollider) return;

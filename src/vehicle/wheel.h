@@ -1,8 +1,8 @@
 #pragma once
 // One wheel of a car: drives its wheel collider, keeps the visible model on it and sets off a bomb it
 // rolls onto.
-#include "platform/game_object.h"
-#include "platform/physics.h"
+#include "platform/core/game_object.h"
+#include "platform/physics/physics.h"
 
 class _Wheel : public engine::Component {
  public:

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/reflect.h"
+#include "platform/content/reflect.h"
 
 namespace {
 template <class Fn>

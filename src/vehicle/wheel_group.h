@@ -1,6 +1,6 @@
 #pragma once
 // The four wheels of one car: drive all four, brake all four, steer the front two.
-#include "platform/game_object.h"
+#include "platform/core/game_object.h"
 #include "vehicle/wheel.h"
 
 class Wheel_Group : public engine::Component {

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "support/test_world.h"
 
 using engine::sdk::DependencyStatus;

@@ -6,7 +6,7 @@
 
 #include "diagnostics/log_window.h"
 #include "diagnostics/simple_logger.h"
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "support/test_world.h"
 
 namespace {

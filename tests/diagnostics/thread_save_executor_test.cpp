@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "support/test_world.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "level/bar.h"
 #include "level/batching.h"
 #include "level/blink_materials.h"
-#include "platform/render_components.h"
+#include "platform/render/render_components.h"
 #include "state/static_variables.h"
 #include "support/test_world.h"
 

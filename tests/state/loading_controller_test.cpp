@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/reflect.h"
+#include "platform/content/reflect.h"
 #include "state/extension_methods.h"
 #include "support/test_world.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/physics.h"
-#include "platform/physics_world.h"
-#include "platform/render_components.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/render_components.h"
 #include "support/test_world.h"
 
 namespace testing_support {

@@ -4,11 +4,11 @@
 #include <fstream>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/content.h"
-#include "platform/engine.h"
+#include "platform/services/clock.h"
+#include "platform/content/content.h"
+#include "platform/core/engine.h"
 #include "platform/sdk/analytics_sdk.h"
-#include "platform/settings_store.h"
+#include "platform/services/settings_store.h"
 
 namespace testing_support {
 

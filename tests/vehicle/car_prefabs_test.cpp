@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/audio.h"
-#include "platform/content.h"
+#include "platform/audio/audio.h"
+#include "platform/content/content.h"
 #include "support/physics_test_world.h"
 #include "vehicle/car_color.h"
 #include "vehicle/classic_car.h"

@@ -13,13 +13,13 @@
 #include <iostream>
 #include <thread>
 
-#include "platform/automation.h"
+#include "platform/automation/automation.h"
 #include "platform/desktop/desktop_session.h"
-#include "platform/desktop/render_bench.h"
-#include "platform/desktop_entry.h"
-#include "platform/device.h"
-#include "platform/log.h"
-#include "platform/runtime.h"
+#include "bench/render/render_bench.h"
+#include "platform/desktop/desktop_entry.h"
+#include "platform/services/device.h"
+#include "platform/services/log.h"
+#include "platform/core/runtime.h"
 
 namespace engine::desktop {
 

@@ -1,6 +1,6 @@
 #include "platform/desktop/desktop_device.h"
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 
 namespace engine::desktop {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/ui/ui.h"
 
 namespace engine::desktop {
 

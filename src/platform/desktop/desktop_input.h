@@ -11,8 +11,8 @@
 #include <map>
 #include <string>
 
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
 
 union SDL_Event;
 

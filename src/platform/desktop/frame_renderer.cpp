@@ -11,8 +11,8 @@
 #include "platform/desktop/scene_renderer.h"
 #include "platform/desktop/text_layout.h"
 #include "platform/desktop/ui_renderer.h"
-#include "platform/device.h"
-#include "platform/log.h"
+#include "platform/services/device.h"
+#include "platform/services/log.h"
 
 namespace engine::desktop {
 

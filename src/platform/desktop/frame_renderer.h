@@ -4,8 +4,8 @@
 // itself. The owner removes it from the engine before it goes.
 #include <memory>
 
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
 
 namespace engine::desktop {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 
 namespace engine::desktop {
 

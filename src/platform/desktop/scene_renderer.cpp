@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "platform/desktop/gl_program.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/primitive_mesh.h"
-#include "platform/render_components.h"
+#include "platform/core/engine.h"
+#include "platform/services/log.h"
+#include "platform/render/primitive_mesh.h"
+#include "platform/render/render_components.h"
 
 namespace engine::desktop {
 

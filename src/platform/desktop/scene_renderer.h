@@ -10,10 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/assets.h"
+#include "platform/content/assets.h"
 #include "platform/desktop/gl_api.h"
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
 
 namespace engine {
 struct PrimitiveMesh;

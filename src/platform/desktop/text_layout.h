@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/ui.h"
+#include "platform/core/math.h"
+#include "platform/ui/ui.h"
 
 typedef struct _TTF_Font TTF_Font;
 

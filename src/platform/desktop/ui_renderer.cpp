@@ -7,8 +7,8 @@
 
 #include "platform/desktop/gl_program.h"
 #include "platform/desktop/ui_shapes.h"
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "platform/services/log.h"
+#include "platform/ui/ui.h"
 
 namespace engine::desktop {
 

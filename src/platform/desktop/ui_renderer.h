@@ -13,7 +13,7 @@
 
 #include "platform/desktop/gl_api.h"
 #include "platform/desktop/text_layout.h"
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 namespace engine::desktop {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/log.h"
-#include "platform/main_thread.h"
+#include "platform/services/log.h"
+#include "platform/core/main_thread.h"
 
 namespace engine::sdk {
 namespace {

@@ -1,0 +1,74 @@
+#pragma once
+// Content files: scenes, prefabs and materials as JSON under assets/.
+//
+// Scene file:  {"name": "Splash", "objects": [object, ...]}
+// Prefab file: {"root": object}
+// Object:      {"id": "pct", "name": "Percent", "tag": "Untagged", "active": true, "static": false,
+//               "position": [x,y,z], "rotation": [ex,ey,ez], "scale": [x,y,z],
+//               "components": [{"type": "Text", "id": "pctText", "enabled": true, "fields": {...}}],
+//               "children": [object, ...]}
+//              or a prefab instance: {"prefab": "hud/level_hud", "name": ..., "position": ..., "active": ...,
+//               "overrides": {"ComponentType": {"field": value}}}, or for children of the prefab
+//               "overrides": [{"path": "Panel/button", "component": "Button", "fields": {...}}]
+// References:  {"ref": "id"} (object or component id in the same file) or {"path": "Root/Child"};
+//              a component field given an object takes that object's first component of the field's type.
+// Material:    assets/materials/NAME.json {"shader": "standard", "color": [r,g,b,a],
+//               "colors": {"_CandyColor": [r,g,b,a]}, "mainTexture": "checker", "tiling": [x,y]}
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/content/assets.h"
+#include "platform/core/game_object.h"
+#include "platform/content/registry.h"
+
+namespace engine {
+
+struct PrefabAsset {
+  std::string path;
+  nlohmann::json root;
+};
+
+class Assets {
+ public:
+  explicit Assets(std::filesystem::path root);
+  const std::filesystem::path& root() const { return root_; }
+
+  // Each throws ContentError naming the file when it is missing or malformed.
+  nlohmann::json readJson(const std::string& relativePath) const;
+  MaterialRef material(const std::string& name);
+  Prefab prefab(const std::string& path);
+  AudioClipRef clip(const std::string& name);
+  SpriteRef sprite(const std::string& name);
+
+  // Finds the assets folder: the flag if given, else "assets" beside the executable, else the working
+  // folder's.
+  static std::filesystem::path locate(const std::filesystem::path& executable,
+                                      const std::optional<std::filesystem::path>& flag);
+
+ private:
+  std::filesystem::path root_;
+  std::map<std::string, MaterialRef> materials_;
+  std::map<std::string, Prefab> prefabs_;
+  std::map<std::string, AudioClipRef> clips_;
+  std::map<std::string, SpriteRef> sprites_;
+};
+
+class ContentLoader {
+ public:
+  // Each builds detached objects (no lifecycle calls yet), every object of the batch with parents before
+  // children; Engine::adopt brings them to life. A prefab or a clone has its root first. Throw ContentError.
+  using Objects = std::vector<std::unique_ptr<GameObject>>;
+  static Objects buildScene(Assets& assets, const nlohmann::json& doc, const std::string& file);
+  static Objects buildPrefab(Assets& assets, const PrefabAsset& prefab);
+  // Deep copy of a live object through its registered fields.
+  static Objects clone(Assets& assets, GameObject* original);
+
+  // A component's registered fields with their current values; references as {"path": ...}.
+  static nlohmann::json dumpFields(const Component& component);
+};
+
+}  // namespace engine

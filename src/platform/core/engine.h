@@ -1,0 +1,266 @@
+#pragma once
+// The world and its frame loop. One frame, in order:
+//   1. main-thread hand-offs (MainThread::drain), then every system's beginFrame (input poll, UI events)
+//   2. Start of components that have not started
+//   3. as many fixed steps as scaled time allows; each: FixedUpdate of every component, then every system's
+//      fixedStep (the physics step, then its trigger and collision callbacks)
+//   4. Start of components created during the fixed steps
+//   5. Update of every active component
+//   6. timed routines resume (game-time, real-time and next-frame waits)
+//   7. LateUpdate of every active component
+//   8. every system's render
+//   9. end of frame: queued and due destroys, then a pending scene switch, then systems' endFrame
+// deltaTime is capped at maximumDeltaTime (1/3 s); time scale 0 stops fixed steps and game time, real-time
+// waits still run. Components are walked by index over a list that only grows during the walk.
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/content/assets.h"
+#include "platform/core/coroutine.h"
+#include "platform/core/game_object.h"
+
+namespace engine {
+
+class Assets;
+class SettingsStore;
+class Clock;
+
+// A subsystem plugged into the frame loop (input, UI events, physics, audio, renderer).
+class EngineSystem {
+ public:
+  virtual ~EngineSystem() = default;
+  virtual void beginFrame() {}
+  virtual void fixedStep(float /*dt*/) {}
+  virtual void render() {}
+  virtual void endFrame() {}
+  // An object is leaving the world (destroyed or its scene unloaded), before its memory goes.
+  virtual void objectDestroyed(GameObject*) {}
+};
+
+struct SceneInfo {
+  std::string name;
+  std::string file;  // relative to the assets folder
+};
+
+struct Scene {
+  std::string name;
+  int buildIndex = -1;
+  bool valid() const { return buildIndex >= 0; }
+};
+
+class AsyncOperation {
+ public:
+  float progress() const { return progress_; }  // 0..0.9 while loading, 1 once activated
+  bool isDone() const { return done_; }
+  bool allowSceneActivation = true;
+  const std::string& sceneName() const { return scene_; }
+
+ private:
+  friend class Engine;
+  std::string scene_;
+  int index_ = -1;
+  float progress_ = 0;
+  bool done_ = false;
+  bool failed_ = false;
+  int framesLeft_ = 0;
+  std::shared_ptr<void> prepared_;  // parsed content, ready to activate
+};
+using AsyncOperationRef = std::shared_ptr<AsyncOperation>;
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine that the static facades (Time, SceneManager, Destroy, Find...) talk to.
+  static Engine* current();
+  static Engine& get();
+
+  // ---- set-up ----
+  void setAssets(std::shared_ptr<Assets> assets);
+  Assets& assets();
+  void setBuildList(std::vector<SceneInfo> scenes);
+  const std::vector<SceneInfo>& buildList() const { return buildList_; }
+  void addSystem(EngineSystem* system);  // not owned; called in order of addition
+  void removeSystem(EngineSystem* system);
+  template <class T>
+  T* system() const {
+    for (auto* s : systems_)
+      if (auto* t = dynamic_cast<T*>(s)) return t;
+    return nullptr;
+  }
+  void setSettings(SettingsStore* store) { settings_ = store; }
+  SettingsStore* settings() const { return settings_; }
+  void setClock(Clock* clock) { clock_ = clock; }
+  Clock* clock() const { return clock_; }
+  // Process-wide services other than systems (the analytics SDK, audio and device backends...). Not owned.
+  template <class T>
+  void setService(T* service) {
+    services_[std::type_index(typeid(T))] = service;
+  }
+  template <class T>
+  T* service() const {
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  // ---- frame loop ----
+  void runFrame(double realDeltaSeconds);
+  int frameCount() const { return frameCount_; }
+  // Set while a fixed step runs, so Time::deltaTime gives the fixed step.
+  bool inFixedStep() const { return inFixedStep_; }
+
+  // ---- time ----
+  float fixedDeltaTime = 0.02f;
+  float maximumDeltaTime = 1.0f / 3.0f;
+  float timeScale = 1.0f;
+  double time() const { return time_; }
+  double unscaledTime() const { return unscaledTime_; }
+  double realtimeSinceStartup() const { return realtime_; }
+  float deltaTime() const { return inFixedStep_ ? fixedDeltaTime : deltaTime_; }
+  float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+  double fixedTime() const { return fixedTime_; }
+
+  // ---- objects ----
+  GameObject* createObject(const std::string& name = "GameObject");
+  // Takes detached roots built by the loader into the world: registers them, then Awake/OnEnable of every
+  // component of the batch before returning. Starts come on the next frame.
+  // `objects` holds every object of the batch (roots and their children), parents before children.
+  std::vector<GameObject*> adopt(std::vector<std::unique_ptr<GameObject>> objects, int sceneIndex);
+  void destroy(Object* target, float delaySeconds);
+  void dontDestroyOnLoad(GameObject* object);
+  const std::vector<GameObject*>& roots() const { return roots_; }
+  void forEachObject(const std::function<void(GameObject*)>& fn) const;
+  // Instantiation of prefabs and of live objects: a deep copy whose inner references point into the copy.
+  GameObject* instantiate(const Prefab& prefab, Transform* parent = nullptr);
+  GameObject* instantiate(const Prefab& prefab, Vector3 position, Quaternion rotation,
+                          Transform* parent = nullptr);
+  GameObject* instantiate(GameObject* original, Transform* parent = nullptr);
+  // Finds an active object by name or by a path of names ("Canvas/Pausepanel/resume").
+  GameObject* find(const std::string& nameOrPath) const;
+  GameObject* findIncludingInactive(const std::string& nameOrPath) const;
+
+  // ---- scenes ----
+  // Load by name or index takes effect at the end of the frame. A scene that cannot be loaded completely is
+  // not started: the error is logged and the current scene stays.
+  bool loadScene(const std::string& name);
+  bool loadScene(int buildIndex);
+  AsyncOperationRef loadSceneAsync(const std::string& name);
+  Scene activeScene() const { return active_; }
+  int sceneIndexOf(const std::string& name) const;
+  // Loads a scene immediately (start-up and tests). Returns false and logs on failure.
+  bool loadSceneNow(const std::string& name);
+  // Called with the scene just activated (after its Awake/OnEnable).
+  std::function<void(const Scene&)> onSceneLoaded;
+  const std::string& lastLoadError() const { return lastLoadError_; }
+
+  // ---- timed routines ----
+  RoutineId startRoutine(Component* owner, Coroutine routine);
+  void stopRoutine(RoutineId id);
+  void stopRoutines(Component* owner);
+  size_t routineCount() const;
+
+  // ---- quit ----
+  void requestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class Transform;
+  struct Routine;
+  struct PendingDestroy {
+    Ref<Object> target;
+    double at;
+  };
+
+  void registerComponent(Component* c);
+  void awakeComponent(Component* c);
+  void setComponentEnabled(Component* c, bool value);
+  void hierarchyActiveChanged(GameObject* g, bool nowActive);
+  void runStarts();
+  template <class Fn>
+  void forEachLiveComponent(Fn&& fn);
+  void resumeRoutines();
+  void stopRoutinesWhere(const std::function<bool(const Routine&)>& match);
+  GameObject* instantiateBuilt(const std::function<std::vector<std::unique_ptr<GameObject>>()>& build,
+                               Transform* parent, const std::optional<std::pair<Vector3, Quaternion>>& pose);
+  void endOfFrame();
+  void destroyBatch(const std::vector<Object*>& targets);
+  void detachFromParentOrRoots(GameObject* g);
+  void unloadSceneObjects();
+  bool activatePrepared(int index, std::shared_ptr<void> prepared);
+  std::shared_ptr<void> prepareScene(int index);
+  GameObject* findIn(const std::string& nameOrPath, bool includeInactive) const;
+
+  static Engine* current_;
+  std::shared_ptr<Assets> assets_;
+  SettingsStore* settings_ = nullptr;
+  Clock* clock_ = nullptr;
+  std::vector<SceneInfo> buildList_;
+  std::vector<EngineSystem*> systems_;
+  std::unordered_map<std::type_index, void*> services_;
+
+  std::vector<std::unique_ptr<GameObject>> owned_;  // every live object (roots and children)
+  std::vector<GameObject*> roots_;
+  std::vector<Component*> components_;  // tick order; nulls are compacted at the end of the frame
+  std::vector<Component*> toStart_;
+
+  std::deque<std::unique_ptr<Routine>> routines_;
+  RoutineId nextRoutineId_ = 1;
+  bool resuming_ = false;
+
+  std::vector<PendingDestroy> destroyQueue_;
+  std::optional<int> pendingScene_;
+  std::shared_ptr<void> pendingPrepared_;
+  std::vector<AsyncOperationRef> asyncOps_;
+  Scene active_;
+  std::string lastLoadError_;
+
+  int frameCount_ = 0;
+  double time_ = 0, unscaledTime_ = 0, realtime_ = 0, fixedTime_ = 0;
+  float deltaTime_ = 0, unscaledDeltaTime_ = 0;
+  double fixedAccumulator_ = 0;
+  bool inFixedStep_ = false;
+  bool quitRequested_ = false;
+};
+
+// Static facades in the style game code expects; each talks to Engine::current().
+namespace Time {
+float deltaTime();
+float unscaledDeltaTime();
+float fixedDeltaTime();
+float time();
+float unscaledTime();
+float realtimeSinceStartup();
+float timeScale();
+void setTimeScale(float scale);
+int frameCount();
+}  // namespace Time
+
+namespace SceneManager {
+void LoadScene(const std::string& name);
+void LoadScene(int buildIndex);
+AsyncOperationRef LoadSceneAsync(const std::string& name);
+Scene GetActiveScene();
+}  // namespace SceneManager
+
+namespace Application {
+void Quit();
+}
+
+GameObject* Instantiate(const Prefab& prefab, Transform* parent = nullptr);
+GameObject* Instantiate(const Prefab& prefab, Vector3 position, Quaternion rotation,
+                        Transform* parent = nullptr);
+GameObject* Instantiate(GameObject* original, Transform* parent = nullptr);
+
+}  // namespace engine

@@ -1,0 +1,134 @@
+#include "platform/core/runtime.h"
+
+#include <algorithm>
+#include <csignal>
+#include <stdexcept>
+
+#include "platform/services/clock.h"
+#include "platform/content/content.h"
+#include "platform/services/log.h"
+#include "platform/services/save_dir.h"
+#include "platform/sdk/analytics_sdk.h"
+#include "platform/services/settings_store.h"
+
+namespace engine {
+
+namespace {
+std::vector<SystemFactory>& factories() {
+  static std::vector<SystemFactory> list;
+  return list;
+}
+Runtime* currentRuntime = nullptr;
+volatile std::sig_atomic_t quitSignalled = 0;
+}  // namespace
+
+void Runtime::requestQuitFromSignal() {
+  quitSignalled = 1;
+}
+
+void Runtime::frame(double realDeltaSeconds) {
+  engine_->runFrame(realDeltaSeconds);
+  if (quitSignalled) engine_->requestQuit();
+}
+
+bool registerSystemFactory(SystemFactory factory) {
+  factories().push_back(std::move(factory));
+  return true;
+}
+
+Runtime* Runtime::current() {
+  return currentRuntime;
+}
+
+Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
+  Log::setStderr(options_.logToStderr);
+  saveDir_ = resolveSaveDir(options_.saveDir);
+  Log::openFile(saveDir_ / "barricade.log");
+
+  if (options_.headless) {
+    auto manual = std::make_unique<ManualClock>();
+    if (options_.clock) {
+      auto t = DateTime::parse(*options_.clock);
+      if (!t)
+        throw std::runtime_error("--clock: not a date and time like 2025-03-05T14:00:00: " + *options_.clock);
+      manual->setLocal(*t);
+    }
+    manualClock_ = manual.get();
+    clock_ = std::move(manual);
+  } else {
+    clock_ = std::make_unique<SystemClock>();
+  }
+
+  settings_ = std::make_unique<SettingsStore>(saveDir_ / "prefs.sqlite");
+  Clock* clk = clock_.get();
+  analytics_ =
+      std::make_unique<sdk::AnalyticsSdk>(saveDir_ / "analytics.sqlite", [clk] { return clk->utcMillis(); });
+  auto status = sdk::parseStatus(options_.analyticsStatus);
+  if (!status) throw std::runtime_error("--analytics: unknown dependency status " + options_.analyticsStatus);
+  analytics_->setCheckResult(*status);
+
+  engine_ = std::make_unique<Engine>();
+  engine_->setSettings(settings_.get());
+  engine_->setClock(clock_.get());
+  engine_->setService<sdk::AnalyticsSdk>(analytics_.get());
+  engine_->setService<Runtime>(this);
+
+  auto assetsDir = Assets::locate(options_.executable, options_.assetsDir);
+  auto assets = std::make_shared<Assets>(assetsDir);
+  engine_->setAssets(assets);
+  std::vector<SceneInfo> scenes;
+  try {
+    auto doc = assets->readJson("build.json");
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
+      throw ContentError("build.json: expected {\"scenes\": [{\"name\", \"file\"}, ...]}");
+    for (const auto& s : doc["scenes"]) {
+      if (!s.is_object() || !s.contains("name") || !s["name"].is_string() || !s.contains("file") ||
+          !s["file"].is_string())
+        throw ContentError("build.json: every scene needs a \"name\" and a \"file\"");
+      scenes.push_back({s["name"].get<std::string>(), s["file"].get<std::string>()});
+    }
+  } catch (const ContentError& e) {
+    throw std::runtime_error(std::string("cannot read the build list in ") + assetsDir.string() + ": " +
+                             e.what());
+  }
+  engine_->setBuildList(std::move(scenes));
+
+  auto list = factories();
+  std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
+  for (const auto& f : list) {
+    auto system = f.create(options_);
+    if (!system) continue;
+    engine_->addSystem(system.get());
+    systems_.push_back(std::move(system));
+  }
+  currentRuntime = this;
+}
+
+Runtime::~Runtime() {
+  if (settings_ && settings_->hasUnsavedChanges()) settings_->Save();
+  engine_.reset();
+  // Systems go after the engine: objects leaving the world at shutdown still report to them.
+  systems_.clear();
+  analytics_.reset();
+  if (currentRuntime == this) currentRuntime = nullptr;
+  Log::closeFile();
+}
+
+bool Runtime::start() {
+  if (engine_->buildList().empty()) {
+    Log::error("The build list is empty");
+    return false;
+  }
+  if (!engine_->loadSceneNow(engine_->buildList().front().name)) return false;
+  if (options_.startScene) {
+    if (engine_->sceneIndexOf(*options_.startScene) < 0) {
+      Log::error("--scene: no scene named \"" + *options_.startScene + "\" in the build list");
+      return false;
+    }
+    frame();
+    return engine_->loadSceneNow(*options_.startScene);
+  }
+  return true;
+}
+
+}  // namespace engine

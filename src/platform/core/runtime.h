@@ -1,0 +1,97 @@
+#pragma once
+// The running game process: the engine with its settings store, clock, analytics stand-in, log file and
+// every frame-loop system, built from the command-line options. Both the desktop and the headless build
+// run through it.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+
+namespace engine {
+
+class SettingsStore;
+class Clock;
+class ManualClock;
+namespace sdk {
+class AnalyticsSdk;
+}
+
+struct RuntimeOptions {
+  bool headless = false;
+  std::filesystem::path executable;
+  std::optional<std::filesystem::path> assetsDir;
+  std::optional<std::filesystem::path> saveDir;
+  std::optional<std::string> clock;  // headless local time, "2025-03-05T14:00:00"
+  std::string adsProfile = "normal";
+  std::string analyticsStatus = "Available";
+  std::optional<std::string> startScene;
+  double frameDt = 1.0 / 60.0;
+  bool posePhone = false;  // headless: report a phone platform so touch paths run
+  bool logToStderr = true;
+  // Desktop
+  int windowWidth = 1280, windowHeight = 720;
+  bool fullscreen = false;
+  std::optional<std::filesystem::path> screenshot;
+  double screenshotAt = 0;
+  bool exitAfterScreenshot = false;
+  std::optional<std::string> bench;
+  std::optional<std::filesystem::path> script;  // "-" for standard input
+  std::optional<double> runFor;                 // seconds of frames to run, then quit
+};
+
+// A frame-loop system that every runtime gets, created in `order` (lower first).
+struct SystemFactory {
+  int order;
+  std::string name;
+  std::function<std::unique_ptr<EngineSystem>(const RuntimeOptions&)> create;
+};
+bool registerSystemFactory(SystemFactory factory);
+#define BARRICADE_RUNTIME_SYSTEM(id, order, ...)                                                            \
+  [[maybe_unused]] static const bool barricadeSystem_##id = ::engine::registerSystemFactory(                \
+      {order, #id, [](const ::engine::RuntimeOptions& options) -> std::unique_ptr<::engine::EngineSystem> { \
+         (void)options;                                                                                     \
+         return __VA_ARGS__;                                                                                \
+       }})
+
+class Runtime {
+ public:
+  // Opens the save folder, the log file, the settings store and the analytics store; reads the build list.
+  // Throws std::runtime_error with a clear message when the save folder or the build list is unusable.
+  explicit Runtime(RuntimeOptions options);
+  ~Runtime();  // saves unsaved settings, as at quit
+
+  static Runtime* current();
+
+  Engine& engine() { return *engine_; }
+  SettingsStore& settings() { return *settings_; }
+  Clock& clock() { return *clock_; }
+  ManualClock* manualClock() { return manualClock_; }
+  sdk::AnalyticsSdk& analytics() { return *analytics_; }
+  const RuntimeOptions& options() const { return options_; }
+  const std::filesystem::path& saveDir() const { return saveDir_; }
+
+  // Loads build scene 0; with a start scene, runs the first frame and then loads that one instead.
+  bool start();
+  void frame(double realDeltaSeconds);
+  void frame() { frame(options_.frameDt); }
+  // Safe to call from a signal handler: the game quits (and saves) after the current frame.
+  static void requestQuitFromSignal();
+  // The desktop build replaces the headless frame pacing; both call this once per frame.
+  std::function<void()> afterFrame;
+
+ private:
+  RuntimeOptions options_;
+  std::filesystem::path saveDir_;
+  std::unique_ptr<SettingsStore> settings_;
+  std::unique_ptr<Clock> clock_;
+  ManualClock* manualClock_ = nullptr;
+  std::unique_ptr<sdk::AnalyticsSdk> analytics_;
+  std::unique_ptr<Engine> engine_;
+  std::vector<std::unique_ptr<EngineSystem>> systems_;
+};
+
+}  // namespace engine

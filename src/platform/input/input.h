@@ -1,0 +1,121 @@
+#pragma once
+// Input: what the game reads (the static facade `Input`) and what backends write (`InputState`).
+//
+// Backends (the desktop SDL loop, the headless script driver) queue raw events into Input::state() between
+// frames. At the start of each frame InputSystem::beginFrame polls: it turns the queued events into this
+// frame's touches (phase, delta since last frame), mouse buttons, keys and axes. A finger that goes down and
+// up within one frame shows Began this frame and Ended the next, so every press is seen by the game.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+
+namespace engine {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+  int fingerId = 0;
+  Vector2 position;       // screen pixels, origin bottom-left
+  Vector2 deltaPosition;  // movement since the last frame
+  float deltaTime = 0;    // seconds since the last change of this touch
+  TouchPhase phase = TouchPhase::Began;
+  int tapCount = 1;
+};
+
+// Raw input as the backends report it. Events are kept in order and applied at the next poll.
+class InputState {
+ public:
+  enum class Kind { FingerDown, FingerMove, FingerUp, FingerCancel, MouseDown, MouseUp, KeyDown, KeyUp };
+  struct RawEvent {
+    Kind kind;
+    int id = 0;  // finger id or mouse button
+    Vector2 position;
+    std::string key;
+  };
+
+  void fingerDown(int fingerId, Vector2 position) {
+    events_.push_back({Kind::FingerDown, fingerId, position, {}});
+  }
+  void fingerMove(int fingerId, Vector2 position) {
+    events_.push_back({Kind::FingerMove, fingerId, position, {}});
+  }
+  void fingerUp(int fingerId, Vector2 position) {
+    events_.push_back({Kind::FingerUp, fingerId, position, {}});
+  }
+  void fingerCancel(int fingerId) { events_.push_back({Kind::FingerCancel, fingerId, {}, {}}); }
+
+  // The real mouse (desktop). On a phone the facade also derives mouse button 0 from the first finger.
+  void mouseMove(Vector2 position) { mousePosition = position; }
+  void mouseDown(int button, Vector2 position) { events_.push_back({Kind::MouseDown, button, position, {}}); }
+  void mouseUp(int button, Vector2 position) { events_.push_back({Kind::MouseUp, button, position, {}}); }
+  void scroll(float notches) { scrollDelta += notches; }
+
+  // Key names are lower-case: "escape" (the back key), "space", "left", "right", "up", "down", "a".."z",
+  // "0".."9", "return", "left shift".
+  void keyDown(const std::string& key) { events_.push_back({Kind::KeyDown, 0, {}, key}); }
+  void keyUp(const std::string& key) { events_.push_back({Kind::KeyUp, 0, {}, key}); }
+  // Down now, up on the following frame.
+  void pressKey(const std::string& key) {
+    keyDown(key);
+    keyUp(key);
+  }
+
+  Vector3 acceleration{0, 0, -1};  // in g; a phone lying flat reads (0, 0, -1)
+  Vector2 mousePosition;
+  bool mousePresent = false;  // a real mouse drives the mouse pointer of the UI
+  float scrollDelta = 0;      // notches since the last poll
+
+  const std::vector<RawEvent>& pending() const { return events_; }
+
+ private:
+  friend class Input;
+  std::vector<RawEvent> events_;
+};
+
+// The game's view of input for the current frame.
+class Input {
+ public:
+  static int touchCount();
+  static Touch GetTouch(int index);
+  static const std::vector<Touch>& touches();
+  static bool touchSupported();
+
+  static bool GetMouseButton(int button);
+  static bool GetMouseButtonDown(int button);
+  static bool GetMouseButtonUp(int button);
+  static Vector3 mousePosition();
+  static Vector2 mouseScrollDelta();
+  // True when the mouse state comes from the first finger (a phone), not from a real mouse.
+  static bool mouseSimulatedFromTouch();
+
+  static bool GetKey(const std::string& name);
+  static bool GetKeyDown(const std::string& name);
+  static bool GetKeyUp(const std::string& name);
+
+  // "Horizontal", "Vertical": keys smoothed toward -1..1; "Mouse X", "Mouse Y": pointer movement this frame
+  // times 0.1; "Mouse ScrollWheel": wheel notches times 0.1. Unknown names log an error once and read 0.
+  static float GetAxis(const std::string& name);
+  static float GetAxisRaw(const std::string& name);
+
+  static Vector3 acceleration();
+
+  // ---- backend side ----
+  static InputState& state();
+  // Applies the queued events; dt is the frame's unscaled time step. Once per frame.
+  static void poll(float dt);
+  static int lastPollFrame();
+  // Back to a fresh state with nothing held (tests, scene-independent start-up).
+  static void reset();
+};
+
+// Polls input at the start of every frame; the runtime adds it before the EventSystem.
+class InputSystem final : public EngineSystem {
+ public:
+  ~InputSystem() override;
+  void beginFrame() override;
+};
+
+}  // namespace engine

@@ -1,0 +1,136 @@
+#include "platform/services/device.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <thread>
+
+#include "platform/core/engine.h"
+#include "platform/services/log.h"
+
+extern char** environ;
+
+namespace engine {
+
+namespace {
+HeadlessDevice headlessDevice;
+DeviceBackend* currentBackend = nullptr;
+int frameRate = -1;
+RuntimePlatform currentPlatform = RuntimePlatform::Desktop;
+int screenWidth = 1920;
+int screenHeight = 1080;
+
+bool startsWithNoCase(const std::string& s, const char* prefix) {
+  for (size_t i = 0; prefix[i]; ++i)
+    if (i >= s.size() || std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+  return true;
+}
+}  // namespace
+
+bool isWebAddress(const std::string& url) {
+  size_t schemeLength = 0;
+  if (startsWithNoCase(url, "https://"))
+    schemeLength = 8;
+  else if (startsWithNoCase(url, "http://"))
+    schemeLength = 7;
+  else
+    return false;
+  if (url.size() > 2048) return false;
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7f) return false;
+  // A host must follow the scheme.
+  return url.size() > schemeLength && url[schemeLength] != '/' && url[schemeLength] != '?' &&
+         url[schemeLength] != '#';
+}
+
+bool spawnUrlOpener(const std::string& url) {
+  if (!isWebAddress(url)) {
+    Log::warning("OpenURL refused: \"" + url + "\" is not an http or https address");
+    return false;
+  }
+  std::string program = "xdg-open";
+  std::string argument = url;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  if (rc != 0) {
+    Log::error("OpenURL: could not start xdg-open (error " + std::to_string(rc) + ")");
+    return false;
+  }
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+  return true;
+}
+
+bool DesktopDevice::openURL(const std::string& url) {
+  return spawnUrlOpener(url);
+}
+
+bool HeadlessDevice::quitRequested() {
+  Engine* e = Engine::current();
+  return e && e->quitRequested();
+}
+
+namespace Device {
+void setBackend(DeviceBackend* backend) {
+  currentBackend = backend;
+}
+DeviceBackend& backend() {
+  if (currentBackend) return *currentBackend;
+  if (Engine* e = Engine::current())
+    if (auto* b = e->service<DeviceBackend>()) return *b;
+  return headlessDevice;
+}
+HeadlessDevice& headless() {
+  return headlessDevice;
+}
+}  // namespace Device
+
+namespace Handheld {
+void Vibrate() {
+  Device::backend().vibrate();
+}
+}  // namespace Handheld
+
+namespace Application {
+bool OpenURL(const std::string& url) {
+  if (!isWebAddress(url)) {
+    Log::warning("OpenURL refused: \"" + url + "\" is not an http or https address");
+    return false;
+  }
+  return Device::backend().openURL(url);
+}
+int targetFrameRate() {
+  return frameRate;
+}
+void setTargetFrameRate(int framesPerSecond) {
+  frameRate = framesPerSecond <= 0 ? -1 : framesPerSecond;
+}
+RuntimePlatform platform() {
+  return currentPlatform;
+}
+void setPlatform(RuntimePlatform platform) {
+  currentPlatform = platform;
+}
+bool isMobilePlatform() {
+  return currentPlatform != RuntimePlatform::Desktop;
+}
+}  // namespace Application
+
+namespace Screen {
+int width() {
+  return screenWidth;
+}
+int height() {
+  return screenHeight;
+}
+void setSize(int width, int height) {
+  screenWidth = width > 0 ? width : 1;
+  screenHeight = height > 0 ? height : 1;
+}
+}  // namespace Screen
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+#include "platform/audio/audio.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_world.h"
+
+using namespace engine;
+using testing_support::TestWorld;
+using Kind = AudioCall::Kind;
+
+namespace {
+
+class AudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Audio::headless().calls.clear();
+    AudioListener::reset();
+    world.engine.addSystem(&system);
+  }
+  TestWorld world;
+  AudioSystem system;
+  std::vector<AudioCall>& calls = Audio::headless().calls;
+};
+
+TEST_F(AudioTest, EveryRequestIsRecordedInOrder) {
+  world.addScene("S", R"([{"name": "Level", "components": [
+      {"type": "AudioSource", "fields": {"clip": "engine", "loop": true, "volume": 0.5}}]}])");
+  ASSERT_TRUE(world.engine.loadSceneNow("S"));
+  auto* source = GameObject::Find("Level")->GetComponent<AudioSource>();
+  world.frames(1);
+  source->PlayOneShot(world.engine.assets().clip("click"));
+  source->pitch = 1.5f;  // written directly: passed on at render
+  world.frames(1);
+  AudioListener::setVolume(2.0f);
+  source->gameObject()->SetActive(false);
+  EXPECT_EQ(calls, (std::vector<AudioCall>{{Kind::Play, "Level", "engine", 0.5f, true},
+                                           {Kind::OneShot, "Level", "click", 1.0f, false},
+                                           {Kind::Pitch, "Level", "", 1.5f, false},
+                                           {Kind::MasterVolume, "", "", 1.0f, false},
+                                           {Kind::Stop, "Level", "", 0, false}}));
+  EXPECT_FLOAT_EQ(AudioListener::volume(), 1.0f);
+}
+
+TEST_F(AudioTest, ANonLoopingClipStopsPlayingAfterItsLength) {
+  auto* source = world.engine.createObject("Horn")->AddComponent<AudioSource>();
+  source->clip = world.engine.assets().clip("horn");  // one second long
+  source->Play();
+  world.run(0.5);
+  EXPECT_TRUE(source->isPlaying());
+  world.run(0.6);
+  EXPECT_FALSE(source->isPlaying());
+  source->loop = true;
+  source->Play();
+  world.run(5);
+  EXPECT_TRUE(source->isPlaying());
+}
+
+}  // namespace

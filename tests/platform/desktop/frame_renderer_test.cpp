@@ -1,0 +1,212 @@
+#include "platform/desktop/frame_renderer.h"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <memory>
+
+#include "platform/desktop/desktop_device.h"
+#include "platform/desktop/gl_api.h"
+#include "platform/desktop/window.h"
+#include "platform/services/device.h"
+#include "platform/services/log.h"
+#include "platform/render/render_components.h"
+#include "platform/ui/ui.h"
+#include "support/test_world.h"
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vector2;
+using engine::Vector3;
+using namespace engine::desktop;
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 180;
+
+struct Pixel {
+  int r, g, b;
+};
+
+class FrameRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WindowOptions o;
+    o.width = kWidth;
+    o.height = kHeight;
+    o.hidden = true;
+    o.offscreen = true;
+    try {
+      window = std::make_unique<Window>(o);
+    } catch (const std::exception& e) {
+      GTEST_SKIP() << "no offscreen OpenGL context: " << e.what();
+    }
+    renderer = std::make_unique<FrameRenderer>(world.engine);
+    renderer->setSize(kWidth, kHeight);
+  }
+  void TearDown() override {
+    renderer.reset();
+    window.reset();
+    engine::Screen::setSize(1920, 1080);
+  }
+
+  engine::MaterialRef material(Color c) {
+    auto m = std::make_shared<engine::Material>();
+    m->shader = "unlit";
+    m->SetColor("_Color", c);
+    return m;
+  }
+  GameObject* camera() {
+    GameObject* g = world.engine.createObject("Main Camera");
+    auto* c = g->AddComponent<engine::Camera>();
+    c->backgroundColor = Color::black();
+    g->transform().setPosition({0, 0, -10});
+    return g;
+  }
+  GameObject* mesh(const std::string& kind, engine::MaterialRef m, Vector3 at, GameObject* parent = nullptr) {
+    GameObject* g = world.engine.createObject(kind);
+    if (parent) g->transform().SetParent(&parent->transform(), false);
+    g->transform().setLocalPosition(at);
+    g->AddComponent<engine::MeshFilter>()->mesh = kind;
+    g->AddComponent<engine::MeshRenderer>()->setSharedMaterial(std::move(m));
+    return g;
+  }
+  GameObject* image(GameObject* parent, const std::string& name, Color c, Vector2 at, Vector2 size) {
+    GameObject* g = world.engine.createObject(name);
+    g->transform().SetParent(&parent->transform(), false);
+    auto* rt = g->AddComponent<engine::RectTransform>();
+    rt->anchoredPosition = at;
+    rt->sizeDelta = size;
+    g->AddComponent<engine::Image>()->color = c;
+    return g;
+  }
+  GameObject* canvas() {
+    GameObject* g = world.engine.createObject("Canvas");
+    g->AddComponent<engine::Canvas>()->referenceResolution = {kWidth, kHeight};
+    return g;
+  }
+
+  void draw() {
+    world.frames(1);
+    renderer->draw();
+    pixels.assign(kWidth * kHeight * 4, 0);
+    gl::glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  }
+  // Screen pixels, origin bottom-left.
+  Pixel at(int x, int y) const {
+    const uint8_t* p = &pixels[(static_cast<size_t>(y) * kWidth + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+
+  testing_support::TestWorld world;
+  std::unique_ptr<Window> window;
+  std::unique_ptr<FrameRenderer> renderer;
+  std::vector<uint8_t> pixels;
+};
+
+TEST_F(FrameRendererTest, TheWorldIsLeftHandedWithYUpAndZIntoTheScreen) {
+  camera();
+  mesh("box", material(Color::red()), {3, 0, 0});
+  mesh("box", material(Color::green()), {0, 2.5f, 0});
+  GameObject* far = mesh("box", material(Color::blue()), {0, 0, 5});
+  far->transform().setLocalScale({4, 1, 1});
+  mesh("box", material(Color::white()), {0, 0, 0});  // in front of the blue one
+  draw();
+  Pixel right = at(kWidth / 2 + 50, kHeight / 2), up = at(kWidth / 2, kHeight / 2 + 45);
+  EXPECT_GT(right.r, 200);
+  EXPECT_LT(right.g, 50);
+  EXPECT_GT(up.g, 200);
+  EXPECT_LT(up.r, 50);
+  Pixel centre = at(kWidth / 2, kHeight / 2), side = at(kWidth / 2 - 15, kHeight / 2);
+  EXPECT_GT(centre.r + centre.g + centre.b, 700);  // the near white box hides the far blue one
+  EXPECT_GT(side.b, 200);                          // which shows beside it
+}
+
+TEST_F(FrameRendererTest, AStaticSubtreeIsDrawnOncePerMaterialAndLooksTheSame) {
+  camera();
+  auto red = material(Color::red()), blue = material(Color::blue());
+  GameObject* props = world.engine.createObject("Props");
+  for (int i = 0; i < 3; ++i) mesh("box", red, {-4.0f + 2.0f * i, -1.5f, 0}, props);
+  GameObject* ball = mesh("sphere", red, {2, -1.5f, 0}, props);
+  mesh("cylinder", blue, {4, 1, 0}, props);
+  draw();
+  std::vector<uint8_t> loose = pixels;
+  int looseDraws = renderer->drawCalls();
+
+  props->isStatic = true;
+  draw();
+  EXPECT_EQ(renderer->drawCalls(), 2);
+  EXPECT_LT(renderer->drawCalls(), looseDraws);
+  int differing = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) differing += std::abs(pixels[i] - loose[i]) > 8;
+  EXPECT_LT(differing, 20);
+
+  // A member leaving the subtree is gone from the next frame's batch.
+  EXPECT_GT(at(kWidth / 2 + 31, kHeight / 2 - 23).r, 200);
+  engine::Destroy(ball);
+  draw();
+  Pixel where = at(kWidth / 2 + 31, kHeight / 2 - 23);
+  EXPECT_LT(where.r, 30);
+}
+
+TEST_F(FrameRendererTest, CanvasesDrawInOrderWithTheirGroupsAlphaAndRotation) {
+  GameObject* c = canvas();
+  image(c, "back", Color::red(), {0, 0}, {200, 120});
+  GameObject* front = image(c, "front", Color::blue(), {0, 0}, {100, 60});
+  front->AddComponent<engine::CanvasGroup>()->alpha = 0.5f;
+  GameObject* bar = image(c, "bar", Color::white(), {-110, 0}, {80, 8});
+  bar->transform().setLocalEulerAngles({0, 0, 90});
+  draw();
+  Pixel centre = at(kWidth / 2, kHeight / 2), edge = at(kWidth / 2 + 80, kHeight / 2);
+  EXPECT_NEAR(centre.r, 128, 3);  // half blue over red
+  EXPECT_NEAR(centre.b, 128, 3);
+  EXPECT_GT(edge.r, 250);
+  // Turned a quarter, the bar stands upright.
+  EXPECT_GT(at(kWidth / 2 - 110, kHeight / 2 + 30).g, 250);
+  EXPECT_LT(at(kWidth / 2 - 140, kHeight / 2).g, 10);
+}
+
+TEST_F(FrameRendererTest, AScreenshotIsAPngWithTheTopOfTheScreenFirst) {
+  GameObject* c = canvas();
+  GameObject* top = image(c, "top", Color::green(), {0, 0}, {0, 0});
+  auto* rt = top->GetComponent<engine::RectTransform>();
+  rt->anchorMin = {0, 0.5f};
+  rt->anchorMax = {1, 1};
+  draw();
+  auto file = world.dir.path() / "shots" / "frame.png";
+  ASSERT_TRUE(writeScreenshot(file.string(), kWidth, kHeight));
+  int w = 0, h = 0, n = 0;
+  unsigned char* png = stbi_load(file.c_str(), &w, &h, &n, 3);
+  ASSERT_NE(png, nullptr);
+  EXPECT_EQ(w, kWidth);
+  EXPECT_EQ(h, kHeight);
+  EXPECT_GT(png[1], 250);                             // first row: green
+  EXPECT_LT(png[(kHeight - 1) * kWidth * 3 + 1], 5);  // last row: the black clear colour
+  stbi_image_free(png);
+}
+
+TEST_F(FrameRendererTest, AVibrationShakesThePictureBrieflyAndIsLogged) {
+  DesktopHandset handset([this](float seconds, float amplitude) { renderer->shake(seconds, amplitude); });
+  engine::Device::setBackend(&handset);
+  GameObject* c = canvas();
+  image(c, "dot", Color::white(), {0, 0}, {20, 20});
+  draw();
+  std::vector<uint8_t> still = pixels;
+  engine::Log::clearRecent();
+  engine::Handheld::Vibrate();
+  int moved = 0;
+  for (int i = 0; i < 6; ++i) {
+    draw();
+    moved += pixels != still;
+  }
+  world.run(DesktopHandset::kShakeSeconds);
+  draw();
+  engine::Device::setBackend(nullptr);
+  EXPECT_GE(moved, 4);
+  EXPECT_EQ(pixels, still);
+  auto lines = engine::Log::recent();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().message, "Vibrate");
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+#include "platform/sdk/analytics_sdk.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <thread>
+
+#include "platform/core/main_thread.h"
+#include "support/scratch_dir.h"
+
+namespace engine::sdk {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Drains until `done` or the time runs out; the check result only ever arrives through a drain.
+template <class Pred>
+bool drainUntil(Pred done, std::chrono::milliseconds limit = 5s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    MainThread::drain();
+    std::this_thread::sleep_for(1ms);
+  }
+  return done();
+}
+
+class AnalyticsSdkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MainThread::bindToCurrentThread();
+    MainThread::clear();
+  }
+  void TearDown() override { MainThread::clear(); }
+};
+
+TEST(DependencyStatusTest, NamesRoundTrip) {
+  const DependencyStatus all[] = {DependencyStatus::Available,
+                                  DependencyStatus::UnavailableDisabled,
+                                  DependencyStatus::UnavailableInvalid,
+                                  DependencyStatus::UnavailableMissing,
+                                  DependencyStatus::UnavailablePermission,
+                                  DependencyStatus::UnavailableUpdaterequired,
+                                  DependencyStatus::UnavailableUpdating,
+                                  DependencyStatus::UnavailableOther};
+  for (auto s : all) EXPECT_EQ(parseStatus(statusName(s)), s) << statusName(s);
+  EXPECT_EQ(statusName(DependencyStatus::UnavailableUpdaterequired), "UnavailableUpdaterequired");
+  for (const char* bad : {"", "available", "Unavailable", "UnavailableUpdateRequired", "Available "})
+    EXPECT_FALSE(parseStatus(bad).has_value()) << bad;
+}
+
+TEST_F(AnalyticsSdkTest, ValueKindsAndParameterOrderSurviveReopen) {
+  test::ScratchDir dir;
+  const auto file = dir / "analytics.sqlite";
+  int64_t now = 1'700'000'000'000;
+  const std::vector<Parameter> params = {
+      {"zone", std::string("1000")},
+      {"coins", std::numeric_limits<int64_t>::max()},
+      {"ratio", 0.5},
+      {"debt", std::numeric_limits<int64_t>::min()},
+      {"whole", 2.0},
+      {"empty", std::string()},
+      {"a_last", int64_t{0}},
+  };
+  {
+    AnalyticsSdk sdk(file, [&] { return now; });
+    ASSERT_TRUE(sdk.LogEvent("level_end", params));
+    now += 5;
+    ASSERT_TRUE(sdk.LogEvent("app_open", {}));
+  }
+  AnalyticsSdk sdk(file);
+  const auto events = sdk.events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].name, "level_end");
+  EXPECT_EQ(events[0].utcMillis, 1'700'000'000'000);
+  EXPECT_EQ(events[0].params, params);  // same names, order, kinds and values
+  EXPECT_EQ(events[0].params[0].value.index(), 0u) << "text that looks numeric stays text";
+  EXPECT_EQ(events[0].params[4].value.index(), 2u) << "a whole double stays double";
+  EXPECT_EQ(events[1].name, "app_open");
+  EXPECT_EQ(events[1].utcMillis, 1'700'000'000'005);
+  EXPECT_TRUE(events[1].params.empty());
+  EXPECT_LT(events[0].id, events[1].id);
+}
+
+TEST_F(AnalyticsSdkTest, NonFiniteDoublesStayDoubles) {
+  AnalyticsSdk sdk;
+  ASSERT_TRUE(sdk.LogEvent("odd", {{"inf", INFINITY}, {"nan", NAN}, {"neg", -INFINITY}}));
+  const auto p = sdk.events().at(0).params;
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(std::get<double>(p[0].value), INFINITY);
+  EXPECT_TRUE(std::isnan(std::get<double>(p[1].value)));
+  EXPECT_EQ(std::get<double>(p[2].value), -INFINITY);
+}
+
+TEST_F(AnalyticsSdkTest, EventsBreakingAServiceRuleAreRefusedWhole) {
+  std::vector<Parameter> tooMany;
+  for (int i = 0; i < 26; ++i) tooMany.push_back({"p" + std::to_string(i), int64_t{i}});
+  struct Case {
+    std::string name;
+    std::vector<Parameter> params;
+    std::string rule;  // part of the error line
+  };
+  const std::vector<Case> cases = {
+      {"", {}, "event name"},
+      {"1st_lap", {}, "event name"},
+      {"_lap", {}, "event name"},
+      {"lap-time", {}, "event name"},
+      {"lap time", {}, "event name"},
+      {"lap\u00e9", {}, "event name"},
+      {std::string(41, 'a'), {}, "event name"},
+      {"lap", tooMany, "26 parameters"},
+      {"lap", {{"ok", int64_t{1}}, {"", int64_t{2}}}, "parameter name \"\""},
+      {"lap", {{"9lives", int64_t{1}}}, "parameter name \"9lives\""},
+      {"lap", {{"has.dot", 1.0}}, "parameter name \"has.dot\""},
+      {"lap", {{std::string(41, 'p'), 1.0}}, "parameter name"},
+      {"lap", {{"track", std::string(101, 't')}}, "text of parameter \"track\""},
+      {"lap",
+       {{"track",
+         [] {
+           std::string s;
+           for (int i = 0; i < 101; ++i) s += "\u00e9";
+           return s;
+         }()}},
+       "text of parameter \"track\""},
+  };
+  AnalyticsSdk sdk;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule + " / " + c.name);
+    test::LogCapture log;
+    EXPECT_FALSE(sdk.LogEvent(c.name, c.params));
+    const auto errors = log.errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("\"" + c.name + "\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(c.rule), std::string::npos) << errors[0];
+  }
+  EXPECT_TRUE(sdk.events().empty());
+}
+
+TEST_F(AnalyticsSdkTest, EventsAtEveryLimitAreStoredUnchanged) {
+  std::vector<Parameter> params;
+  for (int i = 0; i < 24; ++i) params.push_back({"p" + std::to_string(i), int64_t{i}});
+  std::string accented;
+  for (int i = 0; i < 100; ++i) accented += "\u00e9";  // 100 characters, 200 bytes
+  params.push_back({std::string(40, 'n'), accented});
+  params[0].value = std::string(100, 'x');
+  const std::string name = "L" + std::string(38, '_') + "9";
+
+  AnalyticsSdk sdk;
+  test::LogCapture log;
+  ASSERT_TRUE(sdk.LogEvent(name, params));
+  EXPECT_TRUE(log.errors().empty());
+  const auto events = sdk.events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, name);
+  EXPECT_EQ(events[0].params, params);
+}
+
+TEST_F(AnalyticsSdkTest, ClearForgetsEventsAndLoggingGoesOn) {
+  AnalyticsSdk sdk;
+  sdk.LogEvent("a", {{"x", int64_t{1}}});
+  sdk.clear();
+  EXPECT_TRUE(sdk.events().empty());
+  sdk.LogEvent("b", {});
+  ASSERT_EQ(sdk.events().size(), 1u);
+  EXPECT_EQ(sdk.events()[0].name, "b");
+}
+
+TEST_F(AnalyticsSdkTest, UnreadableStoreFallsBackToMemoryAndIsLeftAlone) {
+  test::ScratchDir dir;
+  const auto file = dir / "analytics.sqlite";
+  const std::string garbage = "this is not a database, whatever its name says";
+  std::ofstream(file, std::ios::binary) << garbage;
+  test::LogCapture log;
+  {
+    AnalyticsSdk sdk(file);
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_NE(log.errors()[0].find(file.string()), std::string::npos);
+    EXPECT_TRUE(sdk.LogEvent("still_counted", {}));
+    EXPECT_EQ(sdk.events().size(), 1u);
+  }
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+}
+
+TEST_F(AnalyticsSdkTest, EventsFromManyThreadsAreAllStored) {
+  AnalyticsSdk sdk;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&sdk, t] {
+      for (int i = 0; i < 50; ++i) sdk.LogEvent("tick", {{"thread", int64_t{t}}, {"i", int64_t{i}}});
+    });
+  for (auto& t : threads) t.join();
+  const auto events = sdk.events();
+  ASSERT_EQ(events.size(), 200u);
+  for (const auto& e : events) EXPECT_EQ(e.params.size(), 2u);
+}
+
+TEST_F(AnalyticsSdkTest, CheckResultArrivesOnlyThroughDrainOnTheMainThread) {
+  AnalyticsSdk sdk;
+  sdk.setCheckResult(DependencyStatus::UnavailableUpdating);
+  sdk.setCheckLatency(20ms);
+  std::vector<DependencyStatus> results;
+  bool onMain = false;
+  const auto start = std::chrono::steady_clock::now();
+  sdk.CheckAndFixDependenciesAsync([&](DependencyStatus s) {
+    results.push_back(s);
+    onMain = MainThread::isMainThread();
+  });
+  // The worker posts once the latency is over; nothing runs until the main thread drains.
+  const auto end = start + 5s;
+  while (MainThread::pending() == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(MainThread::pending(), 1u);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms);
+  EXPECT_TRUE(results.empty());
+
+  MainThread::drain();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0], DependencyStatus::UnavailableUpdating);
+  EXPECT_TRUE(onMain);
+
+  sdk.setCheckResult(DependencyStatus::Available);
+  sdk.setCheckLatency(0ms);
+  sdk.CheckAndFixDependenciesAsync([&](DependencyStatus s) { results.push_back(s); });
+  ASSERT_TRUE(drainUntil([&] { return results.size() == 2; }));
+  EXPECT_EQ(results[1], DependencyStatus::Available);
+}
+
+TEST_F(AnalyticsSdkTest, DestroyingTheSdkCancelsPendingChecks) {
+  int calls = 0;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    AnalyticsSdk sdk;
+    sdk.setCheckLatency(60s);
+    sdk.CheckAndFixDependenciesAsync([&](DependencyStatus) { ++calls; });
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the destructor waited out the latency";
+  {
+    AnalyticsSdk sdk;
+    sdk.setCheckLatency(0ms);
+    sdk.CheckAndFixDependenciesAsync([&](DependencyStatus) { ++calls; });
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (MainThread::pending() == 0 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(MainThread::pending(), 1u);
+  }  // the result is already queued, but its sdk is gone
+  MainThread::drain();
+  EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace engine::sdk

@@ -1,0 +1,321 @@
+#include "platform/ui/ui.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/services/device.h"
+#include "platform/input/input.h"
+#include "platform/content/reflect.h"
+#include "support/test_world.h"
+
+using namespace engine;
+using testing_support::TestWorld;
+
+namespace {
+
+std::vector<std::string> events;
+
+// Logs every pointer event it gets as "object:Event".
+class Recorder : public Component,
+                 public IPointerDownHandler,
+                 public IPointerUpHandler,
+                 public IPointerClickHandler,
+                 public IBeginDragHandler,
+                 public IDragHandler,
+                 public IEndDragHandler {
+ public:
+  void OnPointerDown(PointerEventData&) override { log("Down"); }
+  void OnPointerUp(PointerEventData&) override { log("Up"); }
+  void OnPointerClick(PointerEventData&) override { log("Click"); }
+  void OnBeginDrag(PointerEventData&) override { log("BeginDrag"); }
+  void OnDrag(PointerEventData&) override { log("Drag"); }
+  void OnEndDrag(PointerEventData&) override { log("EndDrag"); }
+
+ private:
+  void log(const char* what) { events.push_back(name() + ":" + what); }
+};
+
+// A content binding target.
+class UiCounter : public Component {
+ public:
+  int hits = 0;
+  void Hit() {
+    ++hits;
+    events.push_back("UiCounter:Hit");
+  }
+};
+
+}  // namespace
+
+BARRICADE_COMPONENT(UiCounter) {
+  t.method("Hit", &UiCounter::Hit);
+}
+
+namespace {
+
+class UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    events.clear();
+    Input::reset();
+    Screen::setSize(1920, 1080);
+    Application::setPlatform(RuntimePlatform::Android);
+    world.engine.addSystem(&input);
+    world.engine.addSystem(&eventSystem);
+  }
+  void TearDown() override { Application::setPlatform(RuntimePlatform::Desktop); }
+
+  GameObject* canvas(int sortingOrder = 0) {
+    GameObject* g = world.engine.createObject("Canvas");
+    g->AddComponent<Canvas>()->sortingOrder = sortingOrder;
+    return g;
+  }
+  // A picture whose centre sits at `centre` (canvas units from the bottom-left of its parent).
+  GameObject* box(GameObject* parent, const std::string& name, Vector2 centre, Vector2 size) {
+    GameObject* g = world.engine.createObject(name);
+    g->transform().SetParent(&parent->transform(), false);
+    auto* rt = g->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = {0, 0};
+    rt->anchoredPosition = centre;
+    rt->sizeDelta = size;
+    g->AddComponent<Image>();
+    return g;
+  }
+  GameObject* button(GameObject* parent, const std::string& name, Vector2 centre) {
+    GameObject* g = box(parent, name, centre, {100, 100});
+    g->AddComponent<Recorder>();
+    return g;
+  }
+  void frame() { world.frames(1); }
+
+  TestWorld world;
+  InputSystem input;
+  EventSystem eventSystem;
+  InputState& raw = Input::state();
+};
+
+TEST(CanvasScale, MatchesWidthAndHeightHalfWayInLogSpace) {
+  struct Case {
+    Vector2 screen;
+    float expected;
+  };
+  for (const Case& c : {Case{{1920, 1080}, 1.0f}, Case{{960, 540}, 0.5f}, Case{{3840, 2160}, 2.0f},
+                        Case{{2340, 1080}, std::sqrt(2340.0f / 1920.0f)}, Case{{1920, 540}, std::sqrt(0.5f)}})
+    EXPECT_NEAR(Canvas::scaleFactorFor(c.screen, {1920, 1080}, 0.5f), c.expected, 1e-5f)
+        << c.screen.x << "x" << c.screen.y;
+}
+
+TEST_F(UiTest, AnchorsPivotAndSizeGiveScreenPixelsScaledByTheCanvas) {
+  Screen::setSize(960, 540);  // scale 0.5
+  GameObject* root = canvas();
+  GameObject* panel = world.engine.createObject("Panel");
+  panel->transform().SetParent(&root->transform(), false);
+  auto* stretch = panel->AddComponent<RectTransform>();
+  stretch->anchorMin = {0.5f, 0};
+  stretch->anchorMax = {1, 1};
+  stretch->sizeDelta = {-100, -200};  // 100 narrower, 200 lower than the right half
+  GameObject* corner = world.engine.createObject("Corner");
+  corner->transform().SetParent(&panel->transform(), false);
+  auto* rt = corner->AddComponent<RectTransform>();
+  rt->anchorMin = rt->anchorMax = {1, 1};
+  rt->pivot = {1, 1};
+  rt->anchoredPosition = {-20, -40};
+  rt->sizeDelta = {200, 100};
+
+  EXPECT_EQ(stretch->screenRect(), (Rect{505, 50, 430, 440}));
+  EXPECT_EQ(rt->screenRect(), (Rect{825, 420, 100, 50}));
+  EXPECT_EQ(rt->position(), (Vector3{925, 470, 0}));
+}
+
+TEST_F(UiTest, RotationComesFromTheTransformAndTurnsTheHitArea) {
+  GameObject* root = canvas();
+  GameObject* bar = box(root, "Bar", {500, 500}, {400, 20});
+  bar->transform().setLocalEulerAngles({0, 0, 90});  // counter-clockwise: now tall and thin
+  auto* rt = bar->GetComponent<RectTransform>();
+  EXPECT_NEAR(rt->worldAngle(), 90, 1e-3f);
+  EXPECT_TRUE(rt->containsScreenPoint({500, 680}));
+  EXPECT_FALSE(rt->containsScreenPoint({680, 500}));
+  Rect r = rt->screenRect();
+  EXPECT_NEAR(r.width, 20, 1e-3f);
+  EXPECT_NEAR(r.height, 400, 1e-3f);
+}
+
+TEST_F(UiTest, RaycastIsFrontToBackByCanvasOrderThenHierarchy) {
+  GameObject* front = canvas(5);
+  GameObject* back = canvas(0);
+  GameObject* low = box(back, "low", {500, 500}, {200, 200});
+  GameObject* high = box(back, "high", {500, 500}, {200, 200});  // later sibling: drawn over low
+  GameObject* top = box(front, "top", {500, 500}, {50, 50});
+  auto hits = UI::raycastAll({500, 500});
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[0].gameObject, top);
+  EXPECT_EQ(hits[1].gameObject, high);
+  EXPECT_EQ(hits[2].gameObject, low);
+  high->GetComponent<Image>()->raycastTarget = false;
+  EXPECT_EQ(UI::raycast({580, 580}), low);
+  low->SetActive(false);
+  EXPECT_EQ(UI::raycast({580, 580}), nullptr);
+}
+
+TEST_F(UiTest, DragStartedOnOneObjectIsNeverSeenByAnObjectItPassesOver) {
+  GameObject* root = canvas();
+  button(root, "wheel", {300, 300});
+  button(root, "other", {500, 300});
+  raw.fingerDown(0, {300, 300});
+  frame();
+  for (float x : {320.f, 400.f, 500.f, 520.f}) {
+    raw.fingerMove(0, {x, 300});
+    frame();
+  }
+  raw.fingerUp(0, {520, 300});
+  frame();
+  EXPECT_EQ(events, (std::vector<std::string>{"wheel:Down", "wheel:BeginDrag", "wheel:Drag", "wheel:Drag",
+                                              "wheel:Drag", "wheel:Drag", "wheel:Up", "wheel:EndDrag"}));
+}
+
+TEST_F(UiTest, DragBeginsOnlyAtTheThreshold) {
+  GameObject* root = canvas();
+  button(root, "pad", {300, 300});
+  raw.fingerDown(0, {300, 300});
+  frame();
+  raw.fingerMove(0, {306, 307});  // 9.2 px
+  frame();
+  EXPECT_EQ(events, std::vector<std::string>{"pad:Down"});
+  raw.fingerMove(0, {306, 308});  // exactly 10 px
+  frame();
+  EXPECT_EQ(events, (std::vector<std::string>{"pad:Down", "pad:BeginDrag", "pad:Drag"}));
+}
+
+TEST_F(UiTest, TwoFingersPressTwoButtonsAtOnce) {
+  GameObject* root = canvas();
+  button(root, "gas", {1700, 200});
+  button(root, "left", {200, 200});
+  raw.fingerDown(3, {1700, 200});
+  raw.fingerDown(7, {200, 200});
+  frame();
+  EXPECT_EQ(events, (std::vector<std::string>{"gas:Down", "left:Down"}));
+  ASSERT_NE(eventSystem.pointer(3), nullptr);
+  EXPECT_EQ(eventSystem.pointer(7)->pointerPress.get()->name(), "left");
+  events.clear();
+  raw.fingerUp(7, {200, 200});
+  frame();
+  EXPECT_EQ(events, (std::vector<std::string>{"left:Up", "left:Click"}));
+  EXPECT_NE(eventSystem.pointer(3), nullptr);  // the other finger still holds its button
+  events.clear();
+  raw.fingerUp(3, {1700, 200});
+  frame();
+  EXPECT_EQ(events, (std::vector<std::string>{"gas:Up", "gas:Click"}));
+}
+
+TEST_F(UiTest, ButtonClicksOnlyWhenReleasedOverItself) {
+  GameObject* root = canvas();
+  GameObject* g = box(root, "play", {500, 500}, {100, 100});
+  auto* b = g->AddComponent<Button>();
+  int clicks = 0;
+  b->onClick.AddListener([&] { ++clicks; });
+  // Pressed, dragged off and released elsewhere: no click.
+  raw.fingerDown(0, {500, 500});
+  frame();
+  raw.fingerMove(0, {900, 900});
+  frame();
+  raw.fingerUp(0, {900, 900});
+  frame();
+  EXPECT_EQ(clicks, 0);
+  // Down and up in one frame still makes a click: the up lands on the next frame.
+  raw.fingerDown(1, {510, 490});
+  raw.fingerUp(1, {510, 490});
+  frame();
+  EXPECT_EQ(clicks, 0);
+  frame();
+  EXPECT_EQ(clicks, 1);
+  b->interactable = false;
+  raw.fingerDown(1, {500, 500});
+  frame();
+  raw.fingerUp(1, {500, 500});
+  frame();
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiTest, EventsGoToTheFirstHandlerUpTheHierarchy) {
+  GameObject* root = canvas();
+  GameObject* g = button(root, "accel", {500, 500});
+  GameObject* label = box(g, "Label", {50, 50}, {80, 30});  // a text over the button catches the ray
+  ASSERT_EQ(UI::raycast({500, 500}), label);
+  raw.fingerDown(0, {500, 500});
+  frame();
+  raw.fingerUp(0, {500, 500});
+  frame();
+  EXPECT_EQ(events, (std::vector<std::string>{"accel:Down", "accel:Up", "accel:Click"}));
+}
+
+TEST_F(UiTest, CanvasGroupsStopRaycastsOrInteraction) {
+  GameObject* root = canvas();
+  GameObject* play = box(root, "play", {500, 500}, {100, 100});
+  int clicks = 0;
+  play->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+  GameObject* cover = box(root, "cover", {500, 500}, {400, 400});  // in front of the button
+  auto tap = [&] {
+    raw.fingerDown(0, {500, 500});
+    frame();
+    raw.fingerUp(0, {500, 500});
+    frame();
+  };
+  tap();
+  EXPECT_EQ(clicks, 0);
+  auto* coverGroup = cover->AddComponent<CanvasGroup>();
+  coverGroup->blocksRaycasts = false;
+  tap();
+  EXPECT_EQ(clicks, 1);
+  auto* rootGroup = root->AddComponent<CanvasGroup>();
+  rootGroup->interactable = false;
+  tap();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(UI::raycast({500, 500}), play);  // still hit, only not interactable
+  rootGroup->blocksRaycasts = false;
+  EXPECT_EQ(UI::raycast({500, 500}), nullptr);
+  coverGroup->blocksRaycasts = true;
+  coverGroup->ignoreParentGroups = true;
+  EXPECT_EQ(UI::raycast({500, 500}), cover);
+}
+
+TEST_F(UiTest, EventTriggerRunsContentBindingsAndCodeEntriesInOrder) {
+  world.addScene("Hud", R"([
+    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "gas", "components": [
+        {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [0, 0],
+                                             "anchoredPosition": [300, 300]}},
+        {"type": "Image", "fields": {"sprite": "pedal_gas"}},
+        {"type": "UiCounter", "id": "counter"},
+        {"type": "EventTrigger", "fields": {"triggers": [
+          {"eventID": "PointerDown", "callback": [{"target": {"ref": "counter"}, "method": "Hit"}]},
+          {"eventID": "PointerUp", "callback": []}]}}]}]}])");
+  ASSERT_TRUE(world.engine.loadSceneNow("Hud"));
+  auto* trigger = GameObject::Find("gas")->GetComponent<EventTrigger>();
+  ASSERT_EQ(trigger->triggers.size(), 2u);
+  trigger->add(EventTriggerType::PointerDown, [&](PointerEventData& e) {
+    events.push_back("down at " + toString(e.position));
+    e.Use();
+  });
+  trigger->triggers[1].callback.AddListener([&](PointerEventData&) { events.push_back("up"); });
+  raw.fingerDown(0, {300, 300});
+  frame();
+  raw.fingerUp(0, {300, 300});
+  frame();
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"UiCounter:Hit", "down at " + toString(Vector2{300, 300}), "up"}));
+}
+
+TEST(RichText, ParsesColourMarkupAndKeepsUnknownTagsAsText) {
+  Text::Run base{"", Color::white(), false, false, 40};
+  auto runs = Text::parseRichText("<color=red>LEVEL</color> <b>01</b> <x>a</color>", base);
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_EQ(runs[0], (Text::Run{"LEVEL", Color::red(), false, false, 40}));
+  EXPECT_EQ(runs[1], (Text::Run{" ", Color::white(), false, false, 40}));
+  EXPECT_EQ(runs[2], (Text::Run{"01", Color::white(), true, false, 40}));
+  EXPECT_EQ(runs[3].text, " <x>a</color>");
+  auto hex = Text::parseRichText("<color=#00FF0080>ok</color>", base);
+  ASSERT_EQ(hex.size(), 1u);
+  EXPECT_NEAR(hex[0].color.g, 1.0f, 1e-6f);
+  EXPECT_NEAR(hex[0].color.a, 128 / 255.0f, 1e-6f);
+}
+
+}  // namespace
