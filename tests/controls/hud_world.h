@@ -11,15 +11,12 @@ namespace testing_support {
 class HudWorld {
  public:
   HudWorld() {
-    engine::Input::reset();
-    engine::Screen::setSize(1920, 1080);
     engine::Application::setPlatform(engine::RuntimePlatform::Android);
     world.engine.setAssets(std::make_shared<engine::Assets>(BARRICADE_ASSETS_DIR));
     world.engine.setBuildList({{"HudTest", "scenes/hud_test.json"}});
     world.engine.addSystem(&input);
     world.engine.addSystem(&events);
   }
-  ~HudWorld() { engine::Application::setPlatform(engine::RuntimePlatform::Desktop); }
 
   // Loads the scene and runs its first frame (the hub's set-up).
   Input_CTR& load() {

@@ -3,27 +3,23 @@
 #include <algorithm>
 
 #include "platform/content/reflect.h"
-#include "platform/core/runtime.h"
+#include "platform/core/context.h"
 
 namespace engine {
 
 namespace {
-HeadlessAudio headlessAudio;
-AudioBackend* currentBackend = nullptr;
-float masterVolume = 1.0f;
+// A source talks to the engine its object is in; the current one while it is not in a world yet.
+Engine& engineOf(const AudioSource& s) {
+  Engine* e = s.gameObject() ? s.gameObject()->engine() : nullptr;
+  return e ? *e : Engine::get();
+}
 
-std::vector<AudioSource*>& sources() {
-  static std::vector<AudioSource*> list;
-  return list;
+AudioBackend& backendOf(const AudioSource& s) {
+  return engineOf(s).context().audio();
 }
 
 std::string pathOf(const AudioSource& s) {
   return s.gameObject() ? s.gameObject()->path() : std::string();
-}
-
-double now() {
-  Engine* e = Engine::current();
-  return e ? e->realtimeSinceStartup() : 0.0;
 }
 }  // namespace
 
@@ -56,17 +52,11 @@ std::vector<AudioCall> HeadlessAudio::callsOf(AudioCall::Kind kind) const {
 }
 
 namespace Audio {
-void setBackend(AudioBackend* backend) {
-  currentBackend = backend;
-}
 AudioBackend& backend() {
-  if (currentBackend) return *currentBackend;
-  if (Engine* e = Engine::current())
-    if (auto* b = e->service<AudioBackend>()) return *b;
-  return headlessAudio;
+  return Engine::get().context().audio();
 }
 HeadlessAudio& headless() {
-  return headlessAudio;
+  return Engine::get().context().headlessAudio();
 }
 }  // namespace Audio
 
@@ -79,20 +69,20 @@ void AudioSource::Play() {
   sentVolume_ = volume;
   sentPitch_ = pitch;
   playing_ = true;
-  startedAt_ = now();
-  Audio::backend().play(*this);
+  startedAt_ = engineOf(*this).realtimeSinceStartup();
+  backendOf(*this).play(*this);
 }
 
 void AudioSource::Stop() {
   if (!playing_) return;
   playing_ = false;
-  Audio::backend().stop(*this);
+  backendOf(*this).stop(*this);
 }
 
 void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
   if (!oneShot) return;
   syncToBackend();
-  Audio::backend().playOneShot(*this, *oneShot, volumeScale);
+  backendOf(*this).playOneShot(*this, *oneShot, volumeScale);
 }
 
 void AudioSource::setVolume(float v) {
@@ -109,24 +99,24 @@ bool AudioSource::isPlaying() const {
   if (!playing_ || !clip) return false;
   if (loop) return true;
   float rate = std::max(std::abs(pitch), 0.01f);
-  return now() - startedAt_ < clip->length / rate;
+  return engineOf(*this).realtimeSinceStartup() - startedAt_ < clip->length / rate;
 }
 
 void AudioSource::syncToBackend() {
   volume = Mathf::Clamp01(volume);
   if (volume != sentVolume_) {
     sentVolume_ = volume;
-    Audio::backend().setVolume(*this, volume);
+    backendOf(*this).setVolume(*this, volume);
   }
   if (pitch != sentPitch_) {
     sentPitch_ = pitch;
-    Audio::backend().setPitch(*this, pitch);
+    backendOf(*this).setPitch(*this, pitch);
   }
 }
 
 void AudioSource::OnEnable() {
   if (!listed_) {
-    sources().push_back(this);
+    engineOf(*this).context().audioSources.push_back(this);
     listed_ = true;
     sentVolume_ = volume;
     sentPitch_ = pitch;
@@ -139,38 +129,32 @@ void AudioSource::OnDisable() {
 }
 
 void AudioSource::OnDestroy() {
-  if (listed_) std::erase(sources(), this);
+  if (listed_) std::erase(engineOf(*this).context().audioSources, this);
   listed_ = false;
-  Audio::backend().sourceGone(*this);
+  backendOf(*this).sourceGone(*this);
 }
 
 const std::vector<AudioSource*>& AudioSource::all() {
-  return sources();
+  return Engine::get().context().audioSources;
 }
 
 // ---- AudioListener ----
 
 float AudioListener::volume() {
-  return masterVolume;
+  return Engine::get().context().masterVolume;
 }
 
 void AudioListener::setVolume(float volume) {
-  masterVolume = Mathf::Clamp01(volume);
-  Audio::backend().setMasterVolume(masterVolume);
-}
-
-void AudioListener::reset() {
-  masterVolume = 1.0f;
+  Context& c = Engine::get().context();
+  c.masterVolume = Mathf::Clamp01(volume);
+  c.audio().setMasterVolume(c.masterVolume);
 }
 
 // ---- AudioSystem ----
 
-AudioSystem::~AudioSystem() {
-  if (Engine* e = Engine::current()) e->removeSystem(this);
-}
-
 void AudioSystem::render() {
-  for (AudioSource* s : sources())
+  if (!engine()) return;
+  for (AudioSource* s : engine()->context().audioSources)
     if (s->isActiveAndEnabled()) s->syncToBackend();
 }
 
@@ -185,10 +169,5 @@ BARRICADE_COMPONENT(AudioSource) {
 }
 
 BARRICADE_COMPONENT(AudioListener) {}
-
-BARRICADE_RUNTIME_SYSTEM(audio, 90, [] {
-  AudioListener::reset();
-  return std::make_unique<AudioSystem>();
-}());
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
-// Audio: sources on scene objects, a master volume, and a backend that makes the sound. The headless
-// backend (the default) records every call in order so tests can assert on what was played.
+// Audio: sources on scene objects, a master volume, and a backend that makes the sound, all held by the
+// engine's Context. The headless backend (the default) records every call in order so tests can assert on
+// what was played.
 #include <string>
 #include <vector>
 
@@ -50,9 +51,8 @@ class HeadlessAudio final : public AudioBackend {
   std::vector<AudioCall> callsOf(AudioCall::Kind kind) const;
 };
 
+// The current engine's audio (Runtime::useBackends sets it; by default its headless one).
 namespace Audio {
-// Not owned; nullptr restores the default: the engine's AudioBackend service if set, else the headless one.
-void setBackend(AudioBackend* backend);
 AudioBackend& backend();
 HeadlessAudio& headless();
 }  // namespace Audio
@@ -91,18 +91,16 @@ class AudioSource : public Component {
   bool listed_ = false;
 };
 
-// The ear of the scene; the master volume is process-wide.
+// The ear of the scene; the master volume is the engine's.
 class AudioListener : public Component {
  public:
   static float volume();
   static void setVolume(float volume);  // clamped to 0..1
-  static void reset();                  // volume 1, without telling the backend
 };
 
-// Sends field changes of every source to the backend at render time.
+// Sends field changes of its engine's sources to the backend at render time.
 class AudioSystem final : public EngineSystem {
  public:
-  ~AudioSystem() override;
   void render() override;
 };
 

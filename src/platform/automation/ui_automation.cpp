@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/automation/automation.h"
+#include "platform/core/context.h"
 #include "platform/input/input.h"
 #include "platform/core/runtime.h"
 #include "platform/ui/ui.h"
@@ -18,13 +19,8 @@ using nlohmann::json;
 // Fingers the commands press with; raw `touch` fingers use the script's own ids.
 constexpr int kFirstCommandFinger = 10;
 
-struct Held {
-  int finger;
-  Vector2 position;
-};
-std::map<std::string, Held>& held() {
-  static std::map<std::string, Held> table;
-  return table;
+std::map<std::string, HeldFinger>& held() {
+  return Engine::get().context().heldFingers;
 }
 
 int freeFinger() {
@@ -124,7 +120,7 @@ void addUiCommands() {
   Automation::add({"release", "release OBJECT", 1, 1, nullptr, [](ScriptContext& ctx, const ScriptLine& l) {
                      auto it = held().find(l.args[0]);
                      if (it == held().end()) throw ScriptFailure("\"" + l.args[0] + "\" is not pressed");
-                     Held h = it->second;
+                     HeldFinger h = it->second;
                      held().erase(it);
                      Input::state().fingerUp(h.finger, h.position);
                      ctx.frames(1);

@@ -6,6 +6,7 @@
 
 #include "platform/services/clock.h"
 #include "platform/content/content.h"
+#include "platform/core/context.h"
 #include "platform/services/log.h"
 #include "platform/core/main_thread.h"
 
@@ -57,7 +58,7 @@ void guarded(Component* c, int phase, Fn&& fn) {
 }
 }  // namespace
 
-Engine::Engine() {
+Engine::Engine() : context_(std::make_unique<Context>()) {
   current_ = this;
   MainThread::bindToCurrentThread();
 }
@@ -68,6 +69,7 @@ Engine::~Engine() {
   for (auto& r : routines_)
     if (r->handle) r->handle.destroy();
   routines_.clear();
+  for (auto* s : systems_) s->engine_ = nullptr;
   if (current_ == this) current_ = nullptr;
 }
 
@@ -94,10 +96,13 @@ void Engine::setBuildList(std::vector<SceneInfo> scenes) {
 }
 
 void Engine::addSystem(EngineSystem* system) {
+  if (system->engine_) system->engine_->removeSystem(system);
+  system->engine_ = this;
   systems_.push_back(system);
 }
 
 void Engine::removeSystem(EngineSystem* system) {
+  if (system->engine_ == this) system->engine_ = nullptr;
   std::erase(systems_, system);
 }
 

@@ -31,17 +31,29 @@ namespace engine {
 class Assets;
 class SettingsStore;
 class Clock;
+class Context;
+class Engine;
 
-// A subsystem plugged into the frame loop (input, UI events, physics, audio, renderer).
+// A subsystem plugged into the frame loop (input, UI events, physics, audio, renderer). It keeps the engine
+// it was added to and leaves it when destroyed.
 class EngineSystem {
  public:
-  virtual ~EngineSystem() = default;
+  EngineSystem() = default;
+  EngineSystem(const EngineSystem&) = delete;
+  EngineSystem& operator=(const EngineSystem&) = delete;
+  virtual ~EngineSystem();
   virtual void beginFrame() {}
   virtual void fixedStep(float /*dt*/) {}
   virtual void render() {}
   virtual void endFrame() {}
   // An object is leaving the world (destroyed or its scene unloaded), before its memory goes.
   virtual void objectDestroyed(GameObject*) {}
+  // The engine this system was added to; nullptr before, and once that engine is gone.
+  Engine* engine() const { return engine_; }
+
+ private:
+  friend class Engine;
+  Engine* engine_ = nullptr;
 };
 
 struct SceneInfo {
@@ -81,16 +93,19 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // The engine that the static facades (Time, SceneManager, Destroy, Find...) talk to.
+  // The engine that the static facades (Time, SceneManager, Destroy, Find, Input, Screen...) talk to.
   static Engine* current();
   static Engine& get();
+  // The state behind the input, screen, UI and audio facades, and the backends in use.
+  Context& context() const { return *context_; }
 
   // ---- set-up ----
   void setAssets(std::shared_ptr<Assets> assets);
   Assets& assets();
   void setBuildList(std::vector<SceneInfo> scenes);
   const std::vector<SceneInfo>& buildList() const { return buildList_; }
-  void addSystem(EngineSystem* system);  // not owned; called in order of addition
+  // Not owned; called in order of addition. A system belongs to one engine at a time.
+  void addSystem(EngineSystem* system);
   void removeSystem(EngineSystem* system);
   template <class T>
   T* system() const {
@@ -102,7 +117,7 @@ class Engine {
   SettingsStore* settings() const { return settings_; }
   void setClock(Clock* clock) { clock_ = clock; }
   Clock* clock() const { return clock_; }
-  // Process-wide services other than systems (the analytics SDK, audio and device backends...). Not owned.
+  // Services other than systems and backends (the analytics SDK). Not owned.
   template <class T>
   void setService(T* service) {
     services_[std::type_index(typeid(T))] = service;
@@ -203,6 +218,7 @@ class Engine {
   GameObject* findIn(const std::string& nameOrPath, bool includeInactive) const;
 
   static Engine* current_;
+  std::unique_ptr<Context> context_;  // first in, last out: objects leaving the world still use it
   std::shared_ptr<Assets> assets_;
   SettingsStore* settings_ = nullptr;
   Clock* clock_ = nullptr;
@@ -217,7 +233,6 @@ class Engine {
 
   std::deque<std::unique_ptr<Routine>> routines_;
   RoutineId nextRoutineId_ = 1;
-  bool resuming_ = false;
 
   std::vector<PendingDestroy> destroyQueue_;
   std::optional<int> pendingScene_;
@@ -233,6 +248,10 @@ class Engine {
   bool inFixedStep_ = false;
   bool quitRequested_ = false;
 };
+
+inline EngineSystem::~EngineSystem() {
+  if (engine_) engine_->removeSystem(this);
+}
 
 // Static facades in the style game code expects; each talks to Engine::current().
 namespace Time {

@@ -113,6 +113,7 @@ class GameObject final : public Object {
 
   // Attached to the live world (not a detached copy being built by the loader).
   bool inWorld() const { return engine_ != nullptr; }
+  Engine* engine() const { return engine_; }  // the world it is in, or nullptr
   bool destroyPending() const { return destroyPending_; }
   // Build-list index of the scene the object belongs to; -1 for objects that survive scene loads.
   int sceneIndex() const { return sceneIndex_; }

@@ -1,24 +1,36 @@
 #include "platform/core/runtime.h"
 
-#include <algorithm>
 #include <csignal>
 #include <stdexcept>
 
-#include "platform/services/clock.h"
+#include "platform/audio/audio.h"
 #include "platform/content/content.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics_world.h"
+#include "platform/services/clock.h"
 #include "platform/services/log.h"
 #include "platform/services/save_dir.h"
 #include "platform/sdk/analytics_sdk.h"
 #include "platform/services/settings_store.h"
+#include "platform/ui/ui.h"
 
 namespace engine {
 
 namespace {
-std::vector<SystemFactory>& factories() {
-  static std::vector<SystemFactory> list;
-  return list;
+// The frame loop's systems, in frame order: input is polled, then the UI routes it (begin of frame); physics
+// steps after the components' FixedUpdate; audio passes field changes on at render time. A desktop
+// renderer, set as a backend, comes last.
+template <class T>
+std::unique_ptr<EngineSystem> make() {
+  return std::make_unique<T>();
 }
-Runtime* currentRuntime = nullptr;
+constexpr std::unique_ptr<EngineSystem> (*kFrameSystems[])() = {
+    make<InputSystem>,
+    make<EventSystem>,
+    make<PhysicsWorld>,
+    make<AudioSystem>,
+};
+
 volatile std::sig_atomic_t quitSignalled = 0;
 }  // namespace
 
@@ -29,15 +41,6 @@ void Runtime::requestQuitFromSignal() {
 void Runtime::frame(double realDeltaSeconds) {
   engine_->runFrame(realDeltaSeconds);
   if (quitSignalled) engine_->requestQuit();
-}
-
-bool registerSystemFactory(SystemFactory factory) {
-  factories().push_back(std::move(factory));
-  return true;
-}
-
-Runtime* Runtime::current() {
-  return currentRuntime;
 }
 
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
@@ -71,7 +74,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   engine_->setSettings(settings_.get());
   engine_->setClock(clock_.get());
   engine_->setService<sdk::AnalyticsSdk>(analytics_.get());
-  engine_->setService<Runtime>(this);
+  engine_->context().screen.platform = options_.posePhone ? RuntimePlatform::Android : RuntimePlatform::Desktop;
 
   auto assetsDir = Assets::locate(options_.executable, options_.assetsDir);
   auto assets = std::make_shared<Assets>(assetsDir);
@@ -93,15 +96,19 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   }
   engine_->setBuildList(std::move(scenes));
 
-  auto list = factories();
-  std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
-  for (const auto& f : list) {
-    auto system = f.create(options_);
-    if (!system) continue;
-    engine_->addSystem(system.get());
-    systems_.push_back(std::move(system));
+  for (auto create : kFrameSystems) {
+    systems_.push_back(create());
+    engine_->addSystem(systems_.back().get());
   }
-  currentRuntime = this;
+}
+
+void Runtime::useBackends(const Backends& backends) {
+  Context& context = engine_->context();
+  if (EngineSystem* old = context.backends().renderer) engine_->removeSystem(old);
+  context.setBackends(backends);
+  if (backends.renderer) engine_->addSystem(backends.renderer);
+  // A new sound backend starts at the volume the game has set.
+  if (backends.audio) backends.audio->setMasterVolume(context.masterVolume);
 }
 
 Runtime::~Runtime() {
@@ -110,7 +117,6 @@ Runtime::~Runtime() {
   // Systems go after the engine: objects leaving the world at shutdown still report to them.
   systems_.clear();
   analytics_.reset();
-  if (currentRuntime == this) currentRuntime = nullptr;
   Log::closeFile();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The running game process: the engine with its settings store, clock, analytics stand-in, log file and
-// every frame-loop system, built from the command-line options. Both the desktop and the headless build
+// The running game process: the engine with its settings store, clock, analytics stand-in, log file,
+// backends and every frame-loop system, built from the command-line options. Both the desktop and the headless build
 // run through it.
 #include <filesystem>
 #include <functional>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/context.h"
 #include "platform/core/engine.h"
 
 namespace engine {
@@ -43,28 +44,12 @@ struct RuntimeOptions {
   std::optional<double> runFor;                 // seconds of frames to run, then quit
 };
 
-// A frame-loop system that every runtime gets, created in `order` (lower first).
-struct SystemFactory {
-  int order;
-  std::string name;
-  std::function<std::unique_ptr<EngineSystem>(const RuntimeOptions&)> create;
-};
-bool registerSystemFactory(SystemFactory factory);
-#define BARRICADE_RUNTIME_SYSTEM(id, order, ...)                                                            \
-  [[maybe_unused]] static const bool barricadeSystem_##id = ::engine::registerSystemFactory(                \
-      {order, #id, [](const ::engine::RuntimeOptions& options) -> std::unique_ptr<::engine::EngineSystem> { \
-         (void)options;                                                                                     \
-         return __VA_ARGS__;                                                                                \
-       }})
-
 class Runtime {
  public:
   // Opens the save folder, the log file, the settings store and the analytics store; reads the build list.
   // Throws std::runtime_error with a clear message when the save folder or the build list is unusable.
   explicit Runtime(RuntimeOptions options);
   ~Runtime();  // saves unsaved settings, as at quit
-
-  static Runtime* current();
 
   Engine& engine() { return *engine_; }
   SettingsStore& settings() { return *settings_; }
@@ -78,6 +63,10 @@ class Runtime {
   bool start();
   void frame(double realDeltaSeconds);
   void frame() { frame(options_.frameDt); }
+  // Installs the backends a run uses (desktop sound, device and renderer) in the engine's context, the
+  // renderer as the last system; empty ones put the engine's headless backends back. The one place
+  // backends are set: the desktop session calls it when its window opens and when it closes.
+  void useBackends(const Backends& backends);
   // Safe to call from a signal handler: the game quits (and saves) after the current frame.
   static void requestQuitFromSignal();
   // The desktop build replaces the headless frame pacing; both call this once per frame.

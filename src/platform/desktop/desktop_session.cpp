@@ -13,19 +13,14 @@ Session::Session(Runtime& rt, const WindowOptions& options)
       renderer(rt.engine()),
       input(rt.engine()),
       handset([this](float seconds, float pixels) { renderer.shake(seconds, pixels); }) {
-  rt.engine().addSystem(&renderer);
-  Audio::setBackend(&audio);
-  Device::setBackend(&handset);
-  audio.setMasterVolume(AudioListener::volume());
+  rt.useBackends({&audio, &handset, &renderer});
   resized();
   Log::info("Desktop: " + std::to_string(renderer.width()) + "x" + std::to_string(renderer.height()) + ", " +
             window.description());
 }
 
 Session::~Session() {
-  runtime.engine().removeSystem(&renderer);
-  Audio::setBackend(nullptr);
-  Device::setBackend(nullptr);
+  runtime.useBackends({});
 }
 
 void Session::resized() {

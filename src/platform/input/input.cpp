@@ -3,48 +3,22 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/services/device.h"
+#include "platform/core/context.h"
 #include "platform/services/log.h"
-#include "platform/core/runtime.h"
 
 namespace engine {
 
 namespace {
 
-constexpr int kMouseButtons = 3;
+using Frame = InputFrame;
+using Finger = InputFrame::Finger;
+constexpr int kMouseButtons = InputFrame::kMouseButtons;
 constexpr float kAxisSensitivity = 3.0f;  // per second toward a held direction
 constexpr float kAxisGravity = 3.0f;      // per second back to rest
 constexpr float kPointerAxisScale = 0.1f;
 
-struct Finger {
-  Touch touch;
-  Vector2 lastFramePosition;
-  bool endedLastFrame = false;
-};
-
-struct Frame {
-  InputState raw;
-  std::vector<Finger> fingers;  // in the order they went down
-  std::vector<Touch> touches;
-
-  bool mouseHeld[kMouseButtons] = {};
-  bool mouseDown[kMouseButtons] = {};
-  bool mouseUp[kMouseButtons] = {};
-  bool realMouseHeld[kMouseButtons] = {};
-  bool simulated = false;
-  Vector2 mousePosition;
-  Vector2 lastMousePosition;
-  Vector2 scroll;
-
-  std::set<std::string> keysHeld, keysDown, keysUp;
-  float horizontal = 0, vertical = 0;
-  std::set<std::string> unknownAxesReported;
-  int lastPollFrame = -1;
-};
-
 Frame& frame() {
-  static Frame f;
-  return f;
+  return Engine::get().context().input;
 }
 
 Finger* findFinger(Frame& f, int id) {
@@ -144,9 +118,11 @@ std::string eventKey(const InputState::RawEvent& e) {
 
 }  // namespace
 
-void Input::poll(float dt) {
-  Frame& f = frame();
-  if (Engine* e = Engine::current()) f.lastPollFrame = e->frameCount();
+void Input::poll(Engine& engine) {
+  Frame& f = engine.context().input;
+  if (f.lastPollFrame == engine.frameCount()) return;
+  f.lastPollFrame = engine.frameCount();
+  const float dt = engine.unscaledDeltaTime();
 
   // Fingers that ended last frame are gone; the rest start the frame stationary.
   std::erase_if(f.fingers, [](const Finger& x) {
@@ -183,7 +159,7 @@ void Input::poll(float dt) {
 
   // Mouse: on a phone button 0 follows the first finger; elsewhere the real mouse.
   f.lastMousePosition = f.mousePosition;
-  f.simulated = Application::isMobilePlatform() && !f.raw.mousePresent;
+  f.simulated = engine.context().screen.platform != RuntimePlatform::Desktop && !f.raw.mousePresent;
   if (f.simulated) {
     for (int b = 0; b < kMouseButtons; ++b) f.mouseHeld[b] = false;
     if (!f.touches.empty()) {
@@ -322,26 +298,8 @@ int Input::lastPollFrame() {
   return frame().lastPollFrame;
 }
 
-void Input::reset() {
-  frame() = Frame{};
-}
-
-InputSystem::~InputSystem() {
-  if (Engine* e = Engine::current()) e->removeSystem(this);
-}
-
 void InputSystem::beginFrame() {
-  Engine* e = Engine::current();
-  if (e && Input::lastPollFrame() == e->frameCount()) return;
-  Input::poll(e ? e->unscaledDeltaTime() : 0.0f);
+  if (engine()) Input::poll(*engine());
 }
 
-}  // namespace engine
-
-namespace engine {
-BARRICADE_RUNTIME_SYSTEM(input, 10, [&options] {
-  Input::reset();
-  Application::setPlatform(options.posePhone ? RuntimePlatform::Android : RuntimePlatform::Desktop);
-  return std::make_unique<InputSystem>();
-}());
 }  // namespace engine

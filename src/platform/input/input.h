@@ -2,9 +2,10 @@
 // Input: what the game reads (the static facade `Input`) and what backends write (`InputState`).
 //
 // Backends (the desktop SDL loop, the headless script driver) queue raw events into Input::state() between
-// frames. At the start of each frame InputSystem::beginFrame polls: it turns the queued events into this
-// frame's touches (phase, delta since last frame), mouse buttons, keys and axes. A finger that goes down and
-// up within one frame shows Began this frame and Ended the next, so every press is seen by the game.
+// frames; the state is the current engine's (its Context). At the start of each frame InputSystem::beginFrame
+// polls: it turns the queued events into this frame's touches (phase, delta since last frame), mouse buttons,
+// keys and axes. A finger that goes down and up within one frame shows Began this frame and Ended the next,
+// so every press is seen by the game.
 #include <map>
 #include <string>
 #include <vector>
@@ -104,17 +105,15 @@ class Input {
 
   // ---- backend side ----
   static InputState& state();
-  // Applies the queued events; dt is the frame's unscaled time step. Once per frame.
-  static void poll(float dt);
+  // Applies the engine's queued events for its current frame, over its unscaled time step; a second call
+  // in the same frame does nothing.
+  static void poll(Engine& engine);
   static int lastPollFrame();
-  // Back to a fresh state with nothing held (tests, scene-independent start-up).
-  static void reset();
 };
 
-// Polls input at the start of every frame; the runtime adds it before the EventSystem.
+// Polls its engine's input at the start of every frame, before the EventSystem routes it.
 class InputSystem final : public EngineSystem {
  public:
-  ~InputSystem() override;
   void beginFrame() override;
 };
 

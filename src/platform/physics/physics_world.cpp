@@ -1225,9 +1225,7 @@ struct PhysicsWorld::Impl {
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 
-PhysicsWorld::~PhysicsWorld() {
-  if (Engine* e = Engine::current()) e->removeSystem(this);
-}
+PhysicsWorld::~PhysicsWorld() = default;
 
 PhysicsWorld* PhysicsWorld::current() {
   Engine* e = Engine::current();
@@ -1250,7 +1248,7 @@ int PhysicsWorld::stepCount() const {
 }
 
 void PhysicsWorld::beginFrame() {
-  Engine* e = Engine::current();
+  Engine* e = engine();
   if (!e || e->fixedDeltaTime <= 0) return;
   double remaining = e->time() - e->fixedTime();
   if (remaining + 1e-7 >= e->fixedDeltaTime) return;  // the last step of this frame draws
@@ -1271,7 +1269,7 @@ void PhysicsWorld::fixedStep(float dt) {
   m.world.stepSimulation(dt, 0);
   ++m.steps;
 
-  Engine* e = Engine::current();
+  Engine* e = engine();
   double remaining = e ? e->time() - e->fixedTime() : 0.0;
   bool last = remaining + 1e-7 < dt;
   m.writeBack(static_cast<float>(std::clamp(remaining / dt, 0.0, 1.0)), last);
@@ -1529,7 +1527,5 @@ const PhysicsWorld::WheelState* PhysicsWorld::wheelState(const WheelCollider* w)
   if (it == impl_->wheelOf.end() || !it->second->body) return nullptr;
   return &it->second->state;
 }
-
-BARRICADE_RUNTIME_SYSTEM(physics, 30, std::make_unique<PhysicsWorld>());
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <thread>
 
+#include "platform/core/context.h"
 #include "platform/core/engine.h"
 #include "platform/services/log.h"
 
@@ -14,12 +15,9 @@ extern char** environ;
 namespace engine {
 
 namespace {
-HeadlessDevice headlessDevice;
-DeviceBackend* currentBackend = nullptr;
-int frameRate = -1;
-RuntimePlatform currentPlatform = RuntimePlatform::Desktop;
-int screenWidth = 1920;
-int screenHeight = 1080;
+ScreenState& screen() {
+  return Engine::get().context().screen;
+}
 
 bool startsWithNoCase(const std::string& s, const char* prefix) {
   for (size_t i = 0; prefix[i]; ++i)
@@ -65,27 +63,17 @@ bool spawnUrlOpener(const std::string& url) {
   return true;
 }
 
-bool DesktopDevice::openURL(const std::string& url) {
-  return spawnUrlOpener(url);
-}
-
 bool HeadlessDevice::quitRequested() {
   Engine* e = Engine::current();
   return e && e->quitRequested();
 }
 
 namespace Device {
-void setBackend(DeviceBackend* backend) {
-  currentBackend = backend;
-}
 DeviceBackend& backend() {
-  if (currentBackend) return *currentBackend;
-  if (Engine* e = Engine::current())
-    if (auto* b = e->service<DeviceBackend>()) return *b;
-  return headlessDevice;
+  return Engine::get().context().device();
 }
 HeadlessDevice& headless() {
-  return headlessDevice;
+  return Engine::get().context().headlessDevice();
 }
 }  // namespace Device
 
@@ -104,32 +92,32 @@ bool OpenURL(const std::string& url) {
   return Device::backend().openURL(url);
 }
 int targetFrameRate() {
-  return frameRate;
+  return screen().targetFrameRate;
 }
 void setTargetFrameRate(int framesPerSecond) {
-  frameRate = framesPerSecond <= 0 ? -1 : framesPerSecond;
+  screen().targetFrameRate = framesPerSecond <= 0 ? -1 : framesPerSecond;
 }
 RuntimePlatform platform() {
-  return currentPlatform;
+  return screen().platform;
 }
 void setPlatform(RuntimePlatform platform) {
-  currentPlatform = platform;
+  screen().platform = platform;
 }
 bool isMobilePlatform() {
-  return currentPlatform != RuntimePlatform::Desktop;
+  return screen().platform != RuntimePlatform::Desktop;
 }
 }  // namespace Application
 
 namespace Screen {
 int width() {
-  return screenWidth;
+  return screen().width;
 }
 int height() {
-  return screenHeight;
+  return screen().height;
 }
 void setSize(int width, int height) {
-  screenWidth = width > 0 ? width : 1;
-  screenHeight = height > 0 ? height : 1;
+  screen().width = width > 0 ? width : 1;
+  screen().height = height > 0 ? height : 1;
 }
 }  // namespace Screen
 

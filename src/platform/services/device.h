@@ -1,7 +1,8 @@
 #pragma once
 // Device services: vibration, opening a web address, the platform's identity, the requested frame rate and
-// the screen size. The game talks to the facades (Handheld, Application, Screen); a backend carries them
-// out. The headless backend (the default) only records what was asked of it.
+// the screen size. The game talks to the facades (Handheld, Application, Screen), which keep their state in
+// the current engine's Context; a backend carries them out. The headless backend (the default) only
+// records what was asked of it.
 #include <string>
 #include <vector>
 
@@ -32,24 +33,16 @@ class HeadlessDevice final : public DeviceBackend {
   std::vector<std::string> urls;
 };
 
-// Opens web addresses with xdg-open, started without a shell.
-class DesktopDevice final : public DeviceBackend {
- public:
-  void vibrate() override {}
-  bool openURL(const std::string& url) override;
-};
-
 // An absolute http:// or https:// address with a host and no blanks or control characters.
 bool isWebAddress(const std::string& url);
 // Starts `xdg-open URL` through posix_spawnp with an argument vector; refuses what isWebAddress refuses.
 // The child is reaped on a background thread. Returns whether the program was started.
 bool spawnUrlOpener(const std::string& url);
 
+// The current engine's device (Runtime::useBackends sets it; by default its headless one).
 namespace Device {
-// Not owned; nullptr restores the default: the engine's DeviceBackend service if set, else the headless one.
-void setBackend(DeviceBackend* backend);
 DeviceBackend& backend();
-// The built-in headless device (the backend unless another was set).
+// The engine's own headless device (the backend unless the runtime set another).
 HeadlessDevice& headless();
 }  // namespace Device
 

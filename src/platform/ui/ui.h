@@ -312,8 +312,7 @@ GameObject* raycast(Vector2 screenPoint);
 // implementing the handler; every such component of that object gets it. Fingers are independent.
 class EventSystem final : public EngineSystem {
  public:
-  EventSystem();
-  ~EventSystem() override;
+  // The current engine's event system, or nullptr.
   static EventSystem* current();
 
   float pixelDragThreshold = 10.0f;

@@ -13,8 +13,6 @@ namespace {
 class AudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Audio::headless().calls.clear();
-    AudioListener::reset();
     world.engine.addSystem(&system);
   }
   TestWorld world;

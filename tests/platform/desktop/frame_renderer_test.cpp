@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/core/context.h"
 #include "platform/desktop/desktop_device.h"
 #include "platform/desktop/gl_api.h"
 #include "platform/desktop/window.h"
@@ -47,7 +48,6 @@ class FrameRendererTest : public ::testing::Test {
   void TearDown() override {
     renderer.reset();
     window.reset();
-    engine::Screen::setSize(1920, 1080);
   }
 
   engine::MaterialRef material(Color c) {
@@ -187,7 +187,7 @@ TEST_F(FrameRendererTest, AScreenshotIsAPngWithTheTopOfTheScreenFirst) {
 
 TEST_F(FrameRendererTest, AVibrationShakesThePictureBrieflyAndIsLogged) {
   DesktopHandset handset([this](float seconds, float amplitude) { renderer->shake(seconds, amplitude); });
-  engine::Device::setBackend(&handset);
+  world.engine.context().setBackends({.device = &handset});
   GameObject* c = canvas();
   image(c, "dot", Color::white(), {0, 0}, {20, 20});
   draw();
@@ -201,7 +201,7 @@ TEST_F(FrameRendererTest, AVibrationShakesThePictureBrieflyAndIsLogged) {
   }
   world.run(DesktopHandset::kShakeSeconds);
   draw();
-  engine::Device::setBackend(nullptr);
+  world.engine.context().setBackends({});
   EXPECT_GE(moved, 4);
   EXPECT_EQ(pixels, still);
   auto lines = engine::Log::recent();

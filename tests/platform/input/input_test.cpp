@@ -13,11 +13,9 @@ namespace {
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Input::reset();
     Application::setPlatform(RuntimePlatform::Android);
     world.engine.addSystem(&system);
   }
-  void TearDown() override { Application::setPlatform(RuntimePlatform::Desktop); }
   void frame() { world.frames(1); }
 
   TestWorld world;

@@ -29,9 +29,8 @@ TEST(Device, OnlyHttpAndHttpsAddressesAreWebAddresses) {
 }
 
 TEST(Device, HeadlessBackendRecordsVibrationsAndOpenedAddressesAndRefusesOthers) {
+  testing_support::TestWorld world;
   HeadlessDevice& d = Device::headless();
-  d.urls.clear();
-  d.vibrations = 0;
   std::vector<std::string> warnings;
   int id = Log::subscribe([&](const std::string& m, const std::string&, LogType t) {
     if (t == LogType::Warning) warnings.push_back(m);
@@ -80,10 +79,10 @@ TEST(Device, UrlOpenerPassesTheAddressAsOneArgumentWithoutAShell) {
 }
 
 TEST(Device, ScreenSizeAndFrameRateAreWhatWasSet) {
+  testing_support::TestWorld world;
   Screen::setSize(2340, 1080);
   EXPECT_EQ(Screen::width(), 2340);
   EXPECT_EQ(Screen::height(), 1080);
-  Screen::setSize(1920, 1080);
   Application::setTargetFrameRate(60);
   EXPECT_EQ(Application::targetFrameRate(), 60);
   Application::setTargetFrameRate(0);

@@ -56,13 +56,10 @@ class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     events.clear();
-    Input::reset();
-    Screen::setSize(1920, 1080);
     Application::setPlatform(RuntimePlatform::Android);
     world.engine.addSystem(&input);
     world.engine.addSystem(&eventSystem);
   }
-  void TearDown() override { Application::setPlatform(RuntimePlatform::Desktop); }
 
   GameObject* canvas(int sortingOrder = 0) {
     GameObject* g = world.engine.createObject("Canvas");

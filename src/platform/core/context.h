@@ -1,0 +1,92 @@
+#pragma once
+// What one engine holds for the static facades (Input, Screen, Application, Audio, Handheld, the UI
+// queries): the input frame, the screen and platform, the canvases, the audio sources and master volume,
+// the backends in use and the fingers scripts hold down. Each Engine owns one; two engines share nothing.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio.h"
+#include "platform/input/input.h"
+#include "platform/services/device.h"
+
+namespace engine {
+
+class Canvas;
+class EngineSystem;
+
+// The input of the current frame: raw events from the backends, and what the last poll made of them.
+struct InputFrame {
+  static constexpr int kMouseButtons = 3;
+  struct Finger {
+    Touch touch;
+    Vector2 lastFramePosition;
+    bool endedLastFrame = false;
+  };
+
+  InputState raw;
+  std::vector<Finger> fingers;  // in the order they went down
+  std::vector<Touch> touches;
+
+  bool mouseHeld[kMouseButtons] = {};
+  bool mouseDown[kMouseButtons] = {};
+  bool mouseUp[kMouseButtons] = {};
+  bool realMouseHeld[kMouseButtons] = {};
+  bool simulated = false;
+  Vector2 mousePosition;
+  Vector2 lastMousePosition;
+  Vector2 scroll;
+
+  std::set<std::string> keysHeld, keysDown, keysUp;
+  float horizontal = 0, vertical = 0;
+  std::set<std::string> unknownAxesReported;
+  int lastPollFrame = -1;
+};
+
+// The screen the UI lays out for, and what the platform reports.
+struct ScreenState {
+  int width = 1920;
+  int height = 1080;
+  RuntimePlatform platform = RuntimePlatform::Desktop;
+  int targetFrameRate = -1;  // as fast as the platform allows
+};
+
+// A finger a script command holds down on a UI object until its release.
+struct HeldFinger {
+  int finger = 0;
+  Vector2 position;
+};
+
+// The backends a run uses; a null one is the engine's own headless backend. The renderer, if any, is the
+// frame loop's last system.
+struct Backends {
+  AudioBackend* audio = nullptr;
+  DeviceBackend* device = nullptr;
+  EngineSystem* renderer = nullptr;
+};
+
+class Context {
+ public:
+  InputFrame input;
+  ScreenState screen;
+  std::vector<Canvas*> canvases;  // every awake canvas, in order of waking
+  std::vector<AudioSource*> audioSources;
+  float masterVolume = 1.0f;
+  std::map<std::string, HeldFinger> heldFingers;  // by the name of the object pressed
+
+  AudioBackend& audio() { return backends_.audio ? *backends_.audio : headlessAudio_; }
+  DeviceBackend& device() { return backends_.device ? *backends_.device : headlessDevice_; }
+  const Backends& backends() const { return backends_; }
+  // Runtime::useBackends is the one caller in a run; it also adds the renderer to the frame loop.
+  void setBackends(const Backends& backends) { backends_ = backends; }
+  HeadlessAudio& headlessAudio() { return headlessAudio_; }
+  HeadlessDevice& headlessDevice() { return headlessDevice_; }
+
+ private:
+  Backends backends_;
+  HeadlessAudio headlessAudio_;
+  HeadlessDevice headlessDevice_;
+};
+
+}  // namespace engine

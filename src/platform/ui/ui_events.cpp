@@ -1,0 +1,274 @@
+// Buttons, event triggers and the event system that routes pointers to them.
+#include <algorithm>
+
+#include "platform/content/reflect.h"
+#include "platform/input/input.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/ui_detail.h"
+
+namespace engine {
+
+bool Button::IsInteractable() const {
+  return interactable && CanvasGroup::allowsInteraction(gameObject());
+}
+
+void Button::OnPointerClick(PointerEventData&) {
+  if (!isActiveAndEnabled() || !IsInteractable()) return;
+  onClick.Invoke();
+}
+
+Image* Button::image() const {
+  return GetComponent<Image>();
+}
+
+void EventTrigger::TriggerEvent::Invoke(PointerEventData& eventData) const {
+  bindings.Invoke();
+  auto listeners = listeners_;  // a listener may add more
+  for (auto& fn : listeners)
+    if (fn) fn(eventData);
+}
+
+void EventTrigger::add(EventTriggerType type, std::function<void(PointerEventData&)> fn) {
+  Entry entry;
+  entry.eventID = type;
+  entry.callback.AddListener(std::move(fn));
+  triggers.push_back(std::move(entry));
+}
+
+const char* EventTrigger::typeName(EventTriggerType type) {
+  switch (type) {
+    case EventTriggerType::PointerDown:
+      return "PointerDown";
+    case EventTriggerType::PointerUp:
+      return "PointerUp";
+    case EventTriggerType::PointerClick:
+      return "PointerClick";
+    case EventTriggerType::BeginDrag:
+      return "BeginDrag";
+    case EventTriggerType::Drag:
+      return "Drag";
+    case EventTriggerType::EndDrag:
+      return "EndDrag";
+  }
+  return "?";
+}
+
+void EventTrigger::execute(EventTriggerType type, PointerEventData& eventData) {
+  // By index with a copy: a callback may append entries.
+  for (size_t i = 0; i < triggers.size(); ++i) {
+    if (triggers[i].eventID != type) continue;
+    TriggerEvent callback = triggers[i].callback;
+    callback.Invoke(eventData);
+  }
+}
+
+// ---- event system ----
+
+namespace {
+
+// Sends to every active and enabled component of `g` that implements H; true if there was one.
+template <class H, class Fn>
+bool execute(GameObject* g, PointerEventData& data, Fn&& fn) {
+  if (!g || !ui_detail::liveInWorld(g)) return false;
+  std::vector<Ref<Component>> targets;
+  for (auto& c : g->components())
+    if (c->isActiveAndEnabled() && dynamic_cast<H*>(c.get())) targets.emplace_back(c.get());
+  for (auto& ref : targets)
+    if (Component* c = ref.get(); c && c->isActiveAndEnabled()) {
+      data.Reset();
+      fn(*dynamic_cast<H*>(c));
+    }
+  return !targets.empty();
+}
+
+template <class H>
+GameObject* handlerOf(GameObject* start) {
+  for (GameObject* g = start; g; g = g->parent()) {
+    if (!ui_detail::liveInWorld(g)) continue;
+    for (auto& c : g->components())
+      if (c->isActiveAndEnabled() && dynamic_cast<H*>(c.get())) return g;
+  }
+  return nullptr;
+}
+
+template <class H, class Fn>
+GameObject* executeHierarchy(GameObject* start, PointerEventData& data, Fn&& fn) {
+  GameObject* g = handlerOf<H>(start);
+  if (g) execute<H>(g, data, std::forward<Fn>(fn));
+  return g;
+}
+
+}  // namespace
+
+EventSystem* EventSystem::current() {
+  return Engine::get().system<EventSystem>();
+}
+
+const PointerEventData* EventSystem::pointer(int pointerId) const {
+  auto it = pointers_.find(pointerId);
+  return it == pointers_.end() ? nullptr : &it->second;
+}
+
+bool EventSystem::IsPointerOverGameObject(int pointerId) const {
+  if (const PointerEventData* p = pointer(pointerId)) return p->pointerCurrentRaycast.get() != nullptr;
+  if (pointerId == PointerEventData::kMousePointer && !Input::mouseSimulatedFromTouch()) {
+    Vector3 m = Input::mousePosition();
+    return UI::raycast({m.x, m.y}) != nullptr;
+  }
+  return false;
+}
+
+void EventSystem::beginFrame() {
+  if (engine()) Input::poll(*engine());
+
+  std::vector<int> seen;
+  for (const Touch& t : Input::touches()) {
+    seen.push_back(t.fingerId);
+    if (t.phase == TouchPhase::Began) {
+      PointerEventData& p = pointers_[t.fingerId];
+      p = PointerEventData{};
+      p.pointerId = t.fingerId;
+      p.position = t.position;
+      pointerBegan(p);
+      continue;
+    }
+    auto it = pointers_.find(t.fingerId);
+    if (it == pointers_.end()) continue;
+    PointerEventData& p = it->second;
+    p.delta = t.position - p.position;
+    p.position = t.position;
+    if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) {
+      if (p.delta != Vector2{}) pointerMoved(p);
+      pointerEnded(p, t.phase == TouchPhase::Canceled);
+      pointers_.erase(t.fingerId);
+    } else {
+      pointerMoved(p);
+    }
+  }
+
+  if (!Input::mouseSimulatedFromTouch()) {
+    constexpr int id = PointerEventData::kMousePointer;
+    Vector3 m = Input::mousePosition();
+    Vector2 pos{m.x, m.y};
+    seen.push_back(id);
+    if (Input::GetMouseButtonDown(0)) {
+      PointerEventData& p = pointers_[id];
+      p = PointerEventData{};
+      p.pointerId = id;
+      p.position = pos;
+      pointerBegan(p);
+      mouseHeld_ = true;
+    } else if (auto it = pointers_.find(id); it != pointers_.end()) {
+      PointerEventData& p = it->second;
+      p.delta = pos - p.position;
+      p.position = pos;
+      if (!Input::GetMouseButton(0)) {
+        if (p.delta != Vector2{}) pointerMoved(p);
+        pointerEnded(p, false);
+        pointers_.erase(it);
+        mouseHeld_ = false;
+      } else {
+        pointerMoved(p);
+      }
+    }
+  }
+
+  // Pointers whose finger vanished without an end (input reset) are cancelled.
+  for (auto it = pointers_.begin(); it != pointers_.end();) {
+    if (std::find(seen.begin(), seen.end(), it->first) == seen.end()) {
+      pointerEnded(it->second, true);
+      it = pointers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void EventSystem::pointerBegan(PointerEventData& p) {
+  p.pressPosition = p.position;
+  p.delta = {};
+  p.eligibleForClick = true;
+  p.clickCount = 1;
+  GameObject* hit = UI::raycast(p.position);
+  p.pointerCurrentRaycast = hit;
+  p.pointerPressRaycast = hit;
+  GameObject* pressed =
+      executeHierarchy<IPointerDownHandler>(hit, p, [&](IPointerDownHandler& h) { h.OnPointerDown(p); });
+  if (!pressed) pressed = handlerOf<IPointerClickHandler>(hit);
+  p.pointerPress = pressed;
+  p.pointerDrag = handlerOf<IDragHandler>(hit);
+}
+
+void EventSystem::pointerMoved(PointerEventData& p) {
+  p.pointerCurrentRaycast = UI::raycast(p.position);
+  GameObject* drag = p.pointerDrag.get();
+  if (!drag) return;
+  if (!p.dragging) {
+    Vector2 moved = p.position - p.pressPosition;
+    if (moved.sqrMagnitude() < pixelDragThreshold * pixelDragThreshold) return;
+    execute<IBeginDragHandler>(drag, p, [&](IBeginDragHandler& h) { h.OnBeginDrag(p); });
+    p.dragging = true;
+  }
+  if (GameObject* press = p.pointerPress.get(); press && press != drag) {
+    execute<IPointerUpHandler>(press, p, [&](IPointerUpHandler& h) { h.OnPointerUp(p); });
+    p.eligibleForClick = false;
+    p.pointerPress.reset();
+  }
+  if (p.delta != Vector2{}) execute<IDragHandler>(drag, p, [&](IDragHandler& h) { h.OnDrag(p); });
+}
+
+void EventSystem::pointerEnded(PointerEventData& p, bool canceled) {
+  GameObject* over = UI::raycast(p.position);
+  p.pointerCurrentRaycast = over;
+  GameObject* press = p.pointerPress.get();
+  execute<IPointerUpHandler>(press, p, [&](IPointerUpHandler& h) { h.OnPointerUp(p); });
+  if (!canceled && press && p.eligibleForClick && handlerOf<IPointerClickHandler>(over) == press)
+    execute<IPointerClickHandler>(press, p, [&](IPointerClickHandler& h) { h.OnPointerClick(p); });
+  if (p.dragging)
+    execute<IEndDragHandler>(p.pointerDrag.get(), p, [&](IEndDragHandler& h) { h.OnEndDrag(p); });
+  p.dragging = false;
+  p.pointerPress.reset();
+  p.pointerDrag.reset();
+  p.eligibleForClick = false;
+}
+
+template <>
+struct FieldCodec<EventTrigger::Entry> {
+  static constexpr const char* kind = "trigger entry {eventID, callback}";
+  static void read(const json& j, EventTrigger::Entry& e, LoadContext& ctx) {
+    if (!j.is_object() || !j.contains("eventID"))
+      ctx.fail("a trigger entry is {\"eventID\": ..., \"callback\": [...]}");
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (it.key() != "eventID" && it.key() != "callback")
+        ctx.fail("unknown key \"" + it.key() + "\" on a trigger entry");
+    const json& id = j["eventID"];
+    bool found = false;
+    for (int t = 0; t <= static_cast<int>(EventTriggerType::EndDrag); ++t) {
+      auto type = static_cast<EventTriggerType>(t);
+      if ((id.is_string() && id.get<std::string>() == EventTrigger::typeName(type)) ||
+          (id.is_number_integer() && id.get<int>() == t)) {
+        e.eventID = type;
+        found = true;
+      }
+    }
+    if (!found)
+      ctx.fail("unknown eventID " + id.dump() +
+               " (PointerDown, PointerUp, PointerClick, BeginDrag, Drag or EndDrag)");
+    if (j.contains("callback")) FieldCodec<Event>::read(j["callback"], e.callback.bindings, ctx);
+  }
+  static json write(const EventTrigger::Entry& e, SaveContext& s) {
+    return {{"eventID", EventTrigger::typeName(e.eventID)},
+            {"callback", FieldCodec<Event>::write(e.callback.bindings, s)}};
+  }
+};
+
+BARRICADE_COMPONENT(Button) {
+  t.field("interactable", &Button::interactable);
+  t.field("onClick", &Button::onClick);
+}
+
+BARRICADE_COMPONENT(EventTrigger) {
+  t.field("triggers", &EventTrigger::triggers);
+}
+
+}  // namespace engine
