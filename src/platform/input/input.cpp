@@ -294,10 +294,6 @@ InputState& Input::state() {
   return frame().raw;
 }
 
-int Input::lastPollFrame() {
-  return frame().lastPollFrame;
-}
-
 void InputSystem::beginFrame() {
   if (engine()) Input::poll(*engine());
 }

@@ -108,7 +108,6 @@ class Input {
   // Applies the engine's queued events for its current frame, over its unscaled time step; a second call
   // in the same frame does nothing.
   static void poll(Engine& engine);
-  static int lastPollFrame();
 };
 
 // Polls its engine's input at the start of every frame, before the EventSystem routes it.
