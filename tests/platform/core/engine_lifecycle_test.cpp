@@ -255,4 +255,38 @@ TEST_F(LifecycleTest, RunningAFrameOrLoadingASceneFromInsideAFrameOrADestroyBatc
   }
 }
 
+TEST_F(LifecycleTest, BadCallsFromGameCodeAreLoggedWithFileLineAndConditionAndChangeNothing) {
+  GameObject* parent = world.engine.createObject("Parent");
+  GameObject* child = world.engine.createObject("Child");
+  child->transform().SetParent(&parent->transform());
+  struct Case {
+    std::function<bool()> call;  // true when it returned empty
+    std::string where;
+    std::string condition;
+  };
+  const Case cases[] = {
+      {[&] { return child->AddComponent("NoSuchComponent") == nullptr; }, "src/platform/core/game_object.cpp:",
+       "info && info->create"},
+      {[&] { return Instantiate(Prefab{}) == nullptr; }, "src/platform/core/engine_lifecycle.cpp:", "prefab"},
+      {[&] { return Instantiate(static_cast<GameObject*>(nullptr)) == nullptr; },
+       "src/platform/core/engine_lifecycle.cpp:", "original"},
+      {[&] {
+         parent->transform().SetParent(&child->transform());
+         return parent->transform().parent() == nullptr;
+       },
+       "src/platform/core/game_object.cpp:", "!parent || !parent->IsChildOf(this)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where + c.condition);
+    engine::test::LogCapture capture;
+    EXPECT_TRUE(c.call());
+    auto errors = capture.errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind(c.where, 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("(check failed: " + c.condition + ")"), std::string::npos) << errors[0];
+  }
+  EXPECT_EQ(child->parent(), parent);
+  EXPECT_EQ(world.engine.roots().size(), 1u);
+}
+
 }  // namespace
