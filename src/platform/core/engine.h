@@ -9,9 +9,11 @@
 //   6. timed routines resume (game-time, real-time and next-frame waits)
 //   7. LateUpdate of every active component
 //   8. every system's render
-//   9. end of frame: queued and due destroys, then a pending scene switch, then systems' endFrame
+//   9. end of frame: queued and due destroys, then asynchronous loads advance, then a pending scene switch
+//      (and the destroys its creation handlers queued), then systems' endFrame
 // deltaTime is capped at maximumDeltaTime (1/3 s); time scale 0 stops fixed steps and game time, real-time
 // waits still run. Components are walked by index over a list that only grows during the walk.
+// runFrame and loadSceneNow from inside a frame, a destroy batch or a scene activation are refused with an error.
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -131,8 +133,6 @@ class Engine {
   // ---- frame loop ----
   void runFrame(double realDeltaSeconds);
   int frameCount() const { return frameCount_; }
-  // Set while a fixed step runs, so Time::deltaTime gives the fixed step.
-  bool inFixedStep() const { return inFixedStep_; }
 
   // ---- time ----
   float fixedDeltaTime = 0.02f;
@@ -172,10 +172,8 @@ class Engine {
   AsyncOperationRef loadSceneAsync(const std::string& name);
   Scene activeScene() const { return active_; }
   int sceneIndexOf(const std::string& name) const;
-  // Loads a scene immediately (start-up and tests). Returns false and logs on failure.
+  // Loads a scene immediately, between frames (start-up and tests). Returns false and logs on failure.
   bool loadSceneNow(const std::string& name);
-  // Called with the scene just activated (after its Awake/OnEnable).
-  std::function<void(const Scene&)> onSceneLoaded;
   const std::string& lastLoadError() const { return lastLoadError_; }
 
   // ---- timed routines ----
@@ -192,7 +190,15 @@ class Engine {
   friend class GameObject;
   friend class Component;
   friend class Transform;
-  struct Routine;
+  struct Routine {
+    RoutineId id = 0;
+    Component* owner = nullptr;  // matched by stopRoutines even once the owner is gone
+    Ref<Component> ownerRef;
+    Coroutine::Handle handle;
+    int suspendFrame = 0;
+    bool running = false;
+    bool stopped = false;
+  };
   struct PendingDestroy {
     Ref<Object> target;
     double at;
@@ -200,21 +206,29 @@ class Engine {
 
   void registerComponent(Component* c);
   void awakeComponent(Component* c);
+  void notifyEnabled(Component* c);
+  void notifyDisabled(Component* c);
   void setComponentEnabled(Component* c, bool value);
   void hierarchyActiveChanged(GameObject* g, bool nowActive);
   void runStarts();
   template <class Fn>
   void forEachLiveComponent(Fn&& fn);
   void resumeRoutines();
+  void stepRoutine(Routine& r);
   void stopRoutinesWhere(const std::function<bool(const Routine&)>& match);
   GameObject* instantiateBuilt(const std::function<std::vector<std::unique_ptr<GameObject>>()>& build,
                                Transform* parent, const std::optional<std::pair<Vector3, Quaternion>>& pose);
   void endOfFrame();
+  void processDueDestroys();
+  void advanceSceneLoads();
   void destroyBatch(const std::vector<Object*>& targets);
   void detachFromParentOrRoots(GameObject* g);
   void unloadSceneObjects();
-  bool activatePrepared(int index, std::shared_ptr<void> prepared);
+  void activatePrepared(int index, std::shared_ptr<void> prepared);
   std::shared_ptr<void> prepareScene(int index);
+  bool loadFailed(std::string message);
+  // What runs now that a frame or a scene load must not be started from, or null.
+  const char* busyWith() const;
   GameObject* findIn(const std::string& nameOrPath, bool includeInactive) const;
 
   static Engine* current_;
@@ -247,6 +261,10 @@ class Engine {
   double fixedAccumulator_ = 0;
   bool inFixedStep_ = false;
   bool quitRequested_ = false;
+  // Re-entry guards: what is running now.
+  bool inFrame_ = false;
+  int destroyDepth_ = 0;
+  bool activating_ = false;
 };
 
 inline EngineSystem::~EngineSystem() {

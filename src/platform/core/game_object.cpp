@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/core/check.h"
 #include "platform/core/engine.h"
 #include "platform/services/log.h"
 #include "platform/content/registry.h"
@@ -77,10 +78,8 @@ Transform* Transform::Find(const std::string& path) const {
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent == parent_) return;
-  if (parent && parent->IsChildOf(this)) {
-    Log::error("Cannot make " + owner_->name() + " a child of its own descendant");
-    return;
-  }
+  BARRICADE_CHECK(!parent || !parent->IsChildOf(this),
+                  "Cannot make " + owner_->name() + " a child of its own descendant");
   Vector3 worldPos = position();
   Quaternion worldRot = rotation();
   Vector3 worldScale = lossyScale();
@@ -208,10 +207,8 @@ Component* GameObject::attach(std::unique_ptr<Component> c, const TypeInfo* type
 
 Component* GameObject::AddComponent(const std::string& typeName) {
   const TypeInfo* info = Registry::instance().find(typeName);
-  if (!info || !info->create) {
-    Log::error("AddComponent: unknown component type \"" + typeName + "\"");
-    return nullptr;
-  }
+  BARRICADE_CHECK_RETURN(info && info->create, nullptr,
+                         "AddComponent: unknown component type \"" + typeName + "\"");
   return attach(info->create(), info);
 }
 
@@ -258,10 +255,7 @@ void Component::setEnabled(bool value) {
 
 RoutineId Component::StartCoroutine(Coroutine routine) {
   Engine* e = gameObject_ ? gameObject_->engine_ : nullptr;
-  if (!e) {
-    Log::error("StartCoroutine on a component that is not in the world");
-    return 0;
-  }
+  BARRICADE_CHECK_RETURN(e, 0, "StartCoroutine on a component that is not in the world");
   return e->startRoutine(this, std::move(routine));
 }
 
