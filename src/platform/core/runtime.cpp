@@ -43,6 +43,7 @@ Runtime* Runtime::current() {
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   Log::setStderr(options_.logToStderr);
   saveDir_ = resolveSaveDir(options_.saveDir);
+  saveDirLock_ = std::make_unique<SaveDirLock>(saveDir_);
   Log::openFile(saveDir_ / "barricade.log");
 
   if (options_.headless) {
