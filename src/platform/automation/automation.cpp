@@ -13,6 +13,7 @@
 #include "platform/core/runtime.h"
 #include "platform/sdk/analytics_sdk.h"
 #include "platform/services/settings_store.h"
+#include "platform/services/text.h"
 
 namespace engine {
 
@@ -181,30 +182,32 @@ void addCoreCommands() {
                  j["type"] = "string", j["value"] = e.s;
                  break;
              }
-             out << j.dump() << "\n";
+             out << text::jsonLine(j) << "\n";
            }
          } else if (what == "events") {
            for (const auto& e : ctx.runtime().analytics().events()) {
              json params = json::array();
              for (const auto& p : e.params) params.push_back(paramJson(p));
-             out << json{{"id", e.id}, {"time", e.utcMillis}, {"name", e.name}, {"params", params}}.dump()
+             out << text::jsonLine(
+                        {{"id", e.id}, {"time", e.utcMillis}, {"name", e.name}, {"params", params}})
                  << "\n";
            }
          } else if (what == "log") {
            for (const auto& line : Log::recent())
-             out << json{{"type", std::string(Log::typeLabel(line.type))}, {"message", line.message}}.dump()
+             out << text::jsonLine(
+                        {{"type", std::string(Log::typeLabel(line.type))}, {"message", line.message}})
                  << "\n";
          } else if (what == "scene") {
            ctx.runtime().engine().forEachObject([&](GameObject* g) {
              if (g->activeInHierarchy() && !g->destroyPending())
-               out << Automation::describe(g).dump() << "\n";
+               out << text::jsonLine(Automation::describe(g)) << "\n";
            });
          } else {
            GameObject* g = ctx.object(l.args[1]);
            Component* c = findComponent(g, l.args[2]);
            if (!c) throw ScriptFailure(l.args[1] + " has no component " + l.args[2]);
-           out << json{{"object", g->path()}, {"type", l.args[2]}, {"fields", ContentLoader::dumpFields(*c)}}
-                      .dump()
+           out << text::jsonLine(
+                      {{"object", g->path()}, {"type", l.args[2]}, {"fields", ContentLoader::dumpFields(*c)}})
                << "\n";
          }
          out.flush();

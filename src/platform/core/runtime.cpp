@@ -46,6 +46,7 @@ void Runtime::frame(double realDeltaSeconds) {
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   Log::setStderr(options_.logToStderr);
   saveDir_ = resolveSaveDir(options_.saveDir);
+  saveDirLock_ = std::make_unique<SaveDirLock>(saveDir_);
   Log::openFile(saveDir_ / "barricade.log");
 
   if (options_.headless) {

@@ -14,6 +14,7 @@
 
 namespace engine {
 
+class SaveDirLock;
 class SettingsStore;
 class Clock;
 class ManualClock;
@@ -75,6 +76,7 @@ class Runtime {
  private:
   RuntimeOptions options_;
   std::filesystem::path saveDir_;
+  std::unique_ptr<SaveDirLock> saveDirLock_;  // outlives every member that writes to the folder
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<Clock> clock_;
   ManualClock* manualClock_ = nullptr;

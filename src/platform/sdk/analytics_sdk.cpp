@@ -6,8 +6,9 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/services/log.h"
 #include "platform/core/main_thread.h"
+#include "platform/services/log.h"
+#include "platform/services/text.h"
 
 namespace engine::sdk {
 namespace {
@@ -27,12 +28,6 @@ bool validName(std::string_view name) {
   return true;
 }
 
-size_t utf8Length(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
 // Empty when the event may be stored, else the rule it breaks.
 std::string brokenRule(const std::string& name, const std::vector<Parameter>& params) {
   const std::string nameRule = "1-" + std::to_string(AnalyticsSdk::kMaxNameLength) +
@@ -42,10 +37,12 @@ std::string brokenRule(const std::string& name, const std::vector<Parameter>& pa
     return std::to_string(params.size()) + " parameters, at most " + std::to_string(AnalyticsSdk::kMaxParams);
   for (const Parameter& p : params) {
     if (!validName(p.name)) return "parameter name \"" + p.name + "\" must be " + nameRule;
-    if (const auto* text = std::get_if<std::string>(&p.value);
-        text && utf8Length(*text) > AnalyticsSdk::kMaxTextLength)
-      return "text of parameter \"" + p.name + "\" is " + std::to_string(utf8Length(*text)) +
-             " characters, at most " + std::to_string(AnalyticsSdk::kMaxTextLength);
+    const auto* value = std::get_if<std::string>(&p.value);
+    if (!value) continue;
+    if (!text::isUtf8(*value)) return "text of parameter \"" + p.name + "\" is not UTF-8";
+    if (const size_t n = text::codePoints(*value); n > AnalyticsSdk::kMaxTextLength)
+      return "text of parameter \"" + p.name + "\" is " + std::to_string(n) + " characters, at most " +
+             std::to_string(AnalyticsSdk::kMaxTextLength);
   }
   return {};
 }
@@ -75,6 +72,45 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS params(event_id INTEGER NOT NULL, position INTEGER NOT NULL,"
     " name TEXT NOT NULL, value, PRIMARY KEY(event_id, position));";
 
+// The columns each table must have, in order, for a file to be read as an analytics store.
+struct TableShape {
+  const char* table;
+  std::vector<std::string> columns;
+};
+const std::vector<TableShape>& expectedShape() {
+  static const std::vector<TableShape> shape = {
+      {"events", {"id", "utc_millis", "name"}},
+      {"params", {"event_id", "position", "name", "value"}},
+  };
+  return shape;
+}
+
+// Empty when the tables have the expected columns, else what differs.
+std::string shapeProblem(sqlite3* db, int& rc) {
+  sqlite3_stmt* st = nullptr;
+  if ((rc = sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1)", -1, &st, nullptr)) != SQLITE_OK)
+    return sqlite3_errmsg(db);
+  std::string problem;
+  for (const TableShape& t : expectedShape()) {
+    sqlite3_reset(st);
+    sqlite3_bind_text(st, 1, t.table, -1, SQLITE_STATIC);
+    std::vector<std::string> columns;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) columns.push_back(columnText(st, 0));
+    if (rc != SQLITE_DONE) {
+      problem = sqlite3_errmsg(db);
+      break;
+    }
+    rc = SQLITE_OK;
+    if (columns != t.columns) {
+      problem = columns.empty() ? std::string("no table ") + t.table
+                                : std::string("table ") + t.table + " has other columns";
+      break;
+    }
+  }
+  sqlite3_finalize(st);
+  return problem;
+}
+
 }  // namespace
 
 std::string_view statusName(DependencyStatus s) {
@@ -88,16 +124,25 @@ std::optional<DependencyStatus> parseStatus(std::string_view name) {
   return std::nullopt;
 }
 
-AnalyticsSdk::AnalyticsSdk(std::filesystem::path file, std::function<int64_t()> utcMillis)
-    : utcMillis_(utcMillis ? std::move(utcMillis) : systemMillis),
+AnalyticsSdk::AnalyticsSdk(std::filesystem::path file, std::function<int64_t()> utcMillis,
+                           std::chrono::milliseconds busyWait)
+    : busyWait_("Analytics file", file, busyWait),
+      utcMillis_(utcMillis ? std::move(utcMillis) : systemMillis),
       alive_(std::make_shared<std::atomic<bool>>(true)) {
   if (file.empty()) {
-    openDb(":memory:");
+    openMemory();
     return;
   }
-  if (!openDb(file.string())) {
-    Log::error("Cannot open analytics store " + file.string() + "; events are kept in memory this session");
-    openDb(":memory:");
+  std::string why;
+  OpenResult result = openFile(file, why);
+  if (result == OpenResult::Unreadable) {
+    movedAside_ = moveAside("Analytics file", file, why);
+    result = movedAside_ ? openFile(file, why) : OpenResult::Failed;
+  }
+  if (result != OpenResult::Ok) {
+    Log::error("Cannot open analytics store " + file.string() + " (" + why +
+               "); events are kept in memory this session");
+    openMemory();
   }
 }
 
@@ -112,17 +157,63 @@ AnalyticsSdk::~AnalyticsSdk() {
   sqlite3_close(db_);
 }
 
-bool AnalyticsSdk::openDb(const std::string& target) {
+void AnalyticsSdk::openMemory() {
   sqlite3_close(db_);
   db_ = nullptr;
-  if (sqlite3_open_v2(target.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
-      SQLITE_OK) {
-    sqlite3_busy_timeout(db_, 500);
-    if (exec(db_, "PRAGMA synchronous=NORMAL") && exec(db_, kSchema)) return true;
+  if (sqlite3_open(":memory:", &db_) != SQLITE_OK || !exec(db_, kSchema)) {
+    sqlite3_close(db_);
+    db_ = nullptr;
   }
+}
+
+AnalyticsSdk::OpenResult AnalyticsSdk::openFile(const std::filesystem::path& file, std::string& why) {
   sqlite3_close(db_);
   db_ = nullptr;
-  return false;
+  int rc = SQLITE_OK;
+  auto done = [&](OpenResult result) {
+    if (result != OpenResult::Ok && why.empty()) why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    if (db_ && !sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
+    if (result != OpenResult::Ok) {
+      sqlite3_close(db_);
+      db_ = nullptr;
+    }
+    return result;
+  };
+  auto fail = [&](int code) {
+    rc = code;
+    return done(sqliteUnreadable(code) ? OpenResult::Unreadable : OpenResult::Failed);
+  };
+  why.clear();
+  if ((rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)) !=
+      SQLITE_OK)
+    return fail(rc);
+  busyWait_.attach(db_);
+  if (!exec(db_, "PRAGMA synchronous=NORMAL")) return fail(sqlite3_errcode(db_));
+  if (const std::string verdict = sqliteQuickCheck(db_, rc); rc != SQLITE_OK) {
+    return fail(rc);
+  } else if (verdict != "ok") {
+    why = "damaged: " + verdict;
+    return done(OpenResult::Unreadable);
+  }
+  // Checked and, for a new file, made in one write transaction, so two processes starting together agree.
+  if (!exec(db_, "BEGIN IMMEDIATE")) return fail(sqlite3_errcode(db_));
+  sqlite3_stmt* count = nullptr;
+  int objects = -1;
+  if ((rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master", -1, &count, nullptr)) ==
+          SQLITE_OK &&
+      (rc = sqlite3_step(count)) == SQLITE_ROW)
+    objects = sqlite3_column_int(count, 0);
+  sqlite3_finalize(count);
+  if (objects < 0) return fail(rc);
+  if (objects == 0 && !exec(db_, kSchema)) return fail(sqlite3_errcode(db_));
+  if (const std::string problem = shapeProblem(db_, rc); rc != SQLITE_OK) {
+    return fail(rc);
+  } else if (!problem.empty()) {
+    why = "not an analytics file: " + problem;
+    return done(OpenResult::Unreadable);
+  }
+  if (!exec(db_, "COMMIT")) return fail(sqlite3_errcode(db_));
+  return done(OpenResult::Ok);
 }
 
 void AnalyticsSdk::setCheckResult(DependencyStatus s) {

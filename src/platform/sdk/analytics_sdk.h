@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/services/sqlite_file.h"
+
 struct sqlite3;
 
 namespace engine::sdk {
@@ -52,9 +54,15 @@ class AnalyticsSdk {
   static constexpr size_t kMaxParams = 25;
   static constexpr size_t kMaxTextLength = 100;  // characters, not bytes
 
+  static constexpr std::chrono::milliseconds kDefaultBusyWait{5000};
+
   // Events are kept in `file` (SQLite); an empty path keeps them in memory. `utcMillis` stamps events
-  // (default: the system clock).
-  explicit AnalyticsSdk(std::filesystem::path file = {}, std::function<int64_t()> utcMillis = {});
+  // (default: the system clock). A file that is not an analytics store (not a database, corrupt, other
+  // tables) is renamed aside to "<name>.corrupt-<yyyyMMdd-HHmmss>" and reported, and a fresh one started. A
+  // file another program holds is waited for, up to `busyWait`; one that stays busy or cannot be opened is
+  // reported and events are kept in memory this session.
+  explicit AnalyticsSdk(std::filesystem::path file = {}, std::function<int64_t()> utcMillis = {},
+                        std::chrono::milliseconds busyWait = kDefaultBusyWait);
   ~AnalyticsSdk();  // stops pending checks; their results are never delivered
   AnalyticsSdk(const AnalyticsSdk&) = delete;
   AnalyticsSdk& operator=(const AnalyticsSdk&) = delete;
@@ -66,16 +74,23 @@ class AnalyticsSdk {
   void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> onResult);
 
   // Names: 1-40 letters, digits and underscores, starting with a letter. At most 25 parameters; text values
-  // at most 100 characters. A violating event is refused with one error line and nothing is stored.
+  // UTF-8 of at most 100 characters. A violating event is refused with one error line and nothing is stored.
   bool LogEvent(const std::string& name, const std::vector<Parameter>& params);
   std::vector<StoredEvent> events() const;  // in logging order, value kinds as logged
   void clear();
 
+  // Where an unreadable file was moved at open, if it was.
+  const std::optional<std::filesystem::path>& movedAside() const { return movedAside_; }
+
  private:
-  bool openDb(const std::string& target);
+  enum class OpenResult { Ok, Unreadable, Failed };
+  OpenResult openFile(const std::filesystem::path& file, std::string& why);
+  void openMemory();
   std::string store(int64_t stamp, const std::string& name,
                     const std::vector<Parameter>& params);  // error or ""
 
+  SqliteBusyWait busyWait_;
+  std::optional<std::filesystem::path> movedAside_;
   sqlite3* db_ = nullptr;
   mutable std::mutex dbMutex_;
   std::function<int64_t()> utcMillis_;

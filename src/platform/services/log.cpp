@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/services/text.h"
+
 namespace engine {
 namespace {
 
@@ -140,8 +142,10 @@ void Log::error(std::string_view msg) {
 }
 
 void Log::write(LogType type, std::string_view msg, std::string_view stackTrace) {
-  emit(type, msg, stackTrace);
-  if (dispatchDepth < kMaxDispatchDepth) dispatch(type, msg, stackTrace);
+  // Escaped once here, so no name or value can forge a line in stderr, the file or a subscriber.
+  const std::string line = text::escapeControl(msg);
+  emit(type, line, stackTrace);
+  if (dispatchDepth < kMaxDispatchDepth) dispatch(type, line, stackTrace);
 }
 
 int Log::subscribe(Subscriber s) {

@@ -1,6 +1,7 @@
 #pragma once
 // The developer log: stderr, an optional file, a ring of recent lines and subscribers.
 // Every call is thread-safe. Subscribers run on the thread that wrote the line, with no lock held.
+// A message is one line everywhere: its control bytes are escaped ("\n", "\xNN") before it goes out.
 #include <filesystem>
 #include <functional>
 #include <string>

@@ -1,6 +1,9 @@
 #include "platform/services/save_dir.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -57,6 +60,29 @@ std::filesystem::path resolveSaveDir(const std::optional<std::filesystem::path>&
   }
   ::chmod(leaf.c_str(), 0700);  // the umask may have taken bits away
   return dir;
+}
+
+SaveDirLock::SaveDirLock(const std::filesystem::path& dir) {
+  const std::filesystem::path file = dir / ".lock";
+  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_ < 0) fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);  // a lock needs no write access
+  if (fd_ < 0)
+    throw std::runtime_error("Cannot lock the save folder " + dir.string() + ": " + file.string() + ": " +
+                             std::strerror(errno));
+  int rc;
+  while ((rc = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (rc == 0) return;
+  const int err = errno;
+  ::close(fd_);
+  if (err == EWOULDBLOCK)
+    throw std::runtime_error("another Barricade is already using the save folder " + dir.string() +
+                             "; close it first, or give this one its own folder with --save-dir");
+  throw std::runtime_error("Cannot lock the save folder " + dir.string() + ": " + std::strerror(err));
+}
+
+SaveDirLock::~SaveDirLock() {
+  ::close(fd_);  // closing the last descriptor releases the lock
 }
 
 }  // namespace engine

@@ -2,18 +2,21 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <system_error>
 
-#include "platform/services/clock.h"
 #include "platform/services/log.h"
+#include "platform/services/sqlite_file.h"
 
 namespace engine {
 namespace {
 
 constexpr int kSchemaVersion = 1;
-constexpr int kBusyTimeoutMs = 500;
+constexpr size_t kBadKeysNamed = 5;  // in the one error line about skipped entries
 
 // One prepared statement, finalized on scope exit.
 class Statement {
@@ -40,23 +43,14 @@ class Statement {
   int rc_;
 };
 
-// Errors that mean the bytes on disk are not a store we can read, as opposed to a locked or missing file.
-bool isUnreadable(int rc) {
-  const int primary = rc & 0xff;
-  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
 bool exec(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-std::filesystem::path withSuffix(const std::filesystem::path& p, const std::string& suffix) {
-  return p.parent_path() / (p.filename().string() + suffix);
-}
-
 }  // namespace
 
-SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)) {
+SettingsStore::SettingsStore(std::filesystem::path file, std::chrono::milliseconds busyWait)
+    : file_(std::move(file)), busyWait_("Settings file", file_, busyWait) {
   if (file_.empty()) return;
   std::error_code ec;
   if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
@@ -66,15 +60,17 @@ SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)
   if (result == OpenResult::Unreadable) {
     closeDb();
     values_.clear();
-    moveAside(why);
+    movedAside_ = moveAside("Settings file", file_, why);
     if (!movedAside_) return;  // never overwrite a file we could not read
     result = openAndLoad(why);
   }
   if (result != OpenResult::Ok) {
     closeDb();
     values_.clear();
-    Log::error("Cannot open settings file " + file_.string() + " (" + why +
-               "); settings will not be saved this session");
+    if (result == OpenResult::Busy)
+      throw std::runtime_error("Settings file " + file_.string() +
+                               " is in use by another program; close it and start again");
+    throw std::runtime_error("Cannot open settings file " + file_.string() + ": " + why);
   }
 }
 
@@ -90,7 +86,8 @@ void SettingsStore::closeDb() {
 SettingsStore::OpenResult SettingsStore::openAndLoad(std::string& why) {
   auto fail = [&](int rc) {
     why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-    return isUnreadable(rc) ? OpenResult::Unreadable : OpenResult::Failed;
+    if (sqliteBusy(rc)) return OpenResult::Busy;
+    return sqliteUnreadable(rc) ? OpenResult::Unreadable : OpenResult::Failed;
   };
   // SQLITE_ERROR from a prepare here is a missing table or column: some other file.
   auto foreign = [&](int rc) {
@@ -100,23 +97,31 @@ SettingsStore::OpenResult SettingsStore::openAndLoad(std::string& why) {
   };
   int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) return fail(rc);
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  busyWait_.attach(db_);
   // A rollback journal with full syncs: a crash mid-save leaves a hot journal that the next open rolls back.
   if ((rc = sqlite3_exec(db_, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr,
                          nullptr)) != SQLITE_OK)
     return fail(rc);
 
-  {
-    Statement check(db_, "PRAGMA quick_check");
-    if (!check.ok()) return fail(check.prepareCode());
-    rc = check.step();
-    if (rc != SQLITE_ROW) return fail(rc);
-    const std::string verdict = check.columnText(0);
-    if (verdict != "ok") {
-      why = "damaged: " + verdict;
-      return OpenResult::Unreadable;
-    }
+  if (const std::string verdict = sqliteQuickCheck(db_, rc); rc != SQLITE_OK) {
+    return fail(rc);
+  } else if (verdict != "ok") {
+    why = "damaged: " + verdict;
+    return OpenResult::Unreadable;
   }
+
+  // One write transaction from the schema check to the last row: a second process starting on the same new
+  // file waits here and then finds the tables made, and nothing changes the file while bad rows are copied.
+  const bool readOnly = sqlite3_db_readonly(db_, "main") == 1;
+  if ((rc = sqlite3_exec(db_, readOnly ? "BEGIN" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) !=
+      SQLITE_OK)
+    return fail(rc);
+  struct Rollback {
+    sqlite3* db;
+    ~Rollback() {
+      if (!sqlite3_get_autocommit(db)) exec(db, "ROLLBACK");
+    }
+  } rollback{db_};
 
   int objects = 0;
   {
@@ -127,19 +132,12 @@ SettingsStore::OpenResult SettingsStore::openAndLoad(std::string& why) {
   }
   if (objects == 0) {
     const std::string create =
-        "BEGIN IMMEDIATE;"
-        "CREATE TABLE meta(key TEXT PRIMARY KEY, value);"
-        "INSERT INTO meta VALUES('version', " +
+        "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value);"
+        "INSERT OR IGNORE INTO meta VALUES('version', " +
         std::to_string(kSchemaVersion) +
         ");"
-        "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, value);"
-        "COMMIT;";
-    if ((rc = sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) {
-      const OpenResult r = fail(rc);
-      exec(db_, "ROLLBACK");
-      return r;
-    }
-    return OpenResult::Ok;
+        "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, value);";
+    if ((rc = sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
   }
 
   {
@@ -154,65 +152,88 @@ SettingsStore::OpenResult SettingsStore::openAndLoad(std::string& why) {
     }
   }
 
-  Statement rows(db_, "SELECT key, kind, value FROM prefs");
-  if (!rows.ok()) return foreign(rows.prepareCode());
-  while ((rc = rows.step()) == SQLITE_ROW) {
-    sqlite3_stmt* s = rows.get();
-    const int valueType = sqlite3_column_type(s, 2);
-    const std::string key = rows.columnText(0);
-    bool good = sqlite3_column_type(s, 0) == SQLITE_TEXT && sqlite3_column_type(s, 1) == SQLITE_INTEGER;
-    if (good) {
-      switch (sqlite3_column_int64(s, 1)) {
-        case static_cast<int>(Kind::Int): {
-          const sqlite3_int64 v = sqlite3_column_int64(s, 2);
-          good = valueType == SQLITE_INTEGER && v >= INT_MIN && v <= INT_MAX;
-          if (good) values_[key] = static_cast<int>(v);
-          break;
-        }
-        case static_cast<int>(Kind::Float):
-          // NaN is stored as NULL: SQLite has no NaN.
-          good = valueType == SQLITE_FLOAT || valueType == SQLITE_NULL;
-          if (good)
-            values_[key] = valueType == SQLITE_NULL ? std::numeric_limits<float>::quiet_NaN()
-                                                    : static_cast<float>(sqlite3_column_double(s, 2));
-          break;
-        case static_cast<int>(Kind::String):
-          good = valueType == SQLITE_TEXT;
-          if (good) values_[key] = rows.columnText(2);
-          break;
-        default:
-          good = false;
-      }
+  std::vector<sqlite3_int64> badRows;
+  std::string badKeys;
+  {
+    Statement rows(db_, "SELECT key, kind, value, rowid FROM prefs");
+    if (!rows.ok()) return foreign(rows.prepareCode());
+    while ((rc = rows.step()) == SQLITE_ROW) {
+      sqlite3_stmt* s = rows.get();
+      const bool textKey = sqlite3_column_type(s, 0) == SQLITE_TEXT;  // read before any conversion
+      const std::string key = rows.columnText(0);
+      const std::string bad = textKey ? readEntry(s, key) : "the key is not text";
+      if (bad.empty()) continue;
+      badRows.push_back(sqlite3_column_int64(s, 3));
+      if (badRows.size() <= kBadKeysNamed)
+        badKeys += (badKeys.empty() ? "" : ", ") + ("\"" + key + "\" (" + bad + ")");
     }
-    if (!good) {
-      why = "bad entry for key \"" + key + "\"";
-      return OpenResult::Unreadable;
+    if (rc != SQLITE_DONE) return fail(rc);
+  }
+  if (!badRows.empty()) {
+    if (badRows.size() > kBadKeysNamed) badKeys += ", ...";
+    const std::string what = "Settings file " + file_.string() + ": skipped " +
+                             std::to_string(badRows.size()) + " unreadable entr" +
+                             (badRows.size() == 1 ? "y " : "ies ") + badKeys;
+    copiedAside_ = readOnly ? std::nullopt : copyAside();
+    if (copiedAside_) {
+      Statement drop(db_, "DELETE FROM prefs WHERE rowid = ?1");
+      for (sqlite3_int64 row : badRows) {
+        drop.reset();
+        sqlite3_bind_int64(drop.get(), 1, row);
+        if ((rc = drop.step()) != SQLITE_DONE) return fail(rc);
+      }
+      Log::error(what + "; kept the file as it was in " + copiedAside_->string());
+    } else {
+      Log::error(what + "; left them in the file");
     }
   }
-  if (rc != SQLITE_DONE) return fail(rc);
+  if ((rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
   return OpenResult::Ok;
 }
 
-void SettingsStore::moveAside(const std::string& why) {
-  const std::string stamp = SystemClock().localNow().toString("yyyyMMdd-HHmmss");
-  std::filesystem::path target = withSuffix(file_, ".corrupt-" + stamp);
+std::string SettingsStore::readEntry(sqlite3_stmt* s, const std::string& key) {
+  if (sqlite3_column_type(s, 1) != SQLITE_INTEGER) return "the kind is not an integer";
+  const int valueType = sqlite3_column_type(s, 2);
+  const sqlite3_int64 kind = sqlite3_column_int64(s, 1);
+  switch (kind) {
+    case static_cast<int>(Kind::Int): {
+      const sqlite3_int64 v = sqlite3_column_int64(s, 2);
+      if (valueType != SQLITE_INTEGER) return "an int that is not an integer";
+      if (v < INT_MIN || v > INT_MAX) return "an int out of 32-bit range";
+      values_[key] = static_cast<int>(v);
+      return {};
+    }
+    case static_cast<int>(Kind::Float): {
+      // NaN is stored as NULL: SQLite has no NaN.
+      if (valueType == SQLITE_NULL) {
+        values_[key] = std::numeric_limits<float>::quiet_NaN();
+        return {};
+      }
+      const double v = sqlite3_column_double(s, 2);
+      if (valueType != SQLITE_FLOAT) return "a float that is not a real number";
+      if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max()) return "a float out of range";
+      values_[key] = static_cast<float>(v);
+      return {};
+    }
+    case static_cast<int>(Kind::String): {
+      if (valueType != SQLITE_TEXT) return "a string that is not text";
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
+      values_[key] = p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(s, 2))) : std::string();
+      return {};
+    }
+    default:
+      return "unknown kind " + std::to_string(kind);
+  }
+}
+
+std::optional<std::filesystem::path> SettingsStore::copyAside() {
+  const std::filesystem::path target = asideName(file_, "bad-rows");
   std::error_code ec;
-  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(target, ec)); ++n)
-    target = withSuffix(file_, ".corrupt-" + stamp + "-" + std::to_string(n));
-  std::filesystem::rename(file_, target, ec);
-  if (ec) {
-    Log::error("Settings file " + file_.string() + " is unreadable (" + why + ") and could not be moved to " +
-               target.string() + ": " + ec.message());
-    return;
-  }
-  // A journal left beside the bad file belongs to it, not to the fresh store.
-  for (const char* side : {"-journal", "-wal", "-shm"}) {
-    const auto from = withSuffix(file_, side);
-    if (std::filesystem::exists(from, ec)) std::filesystem::rename(from, withSuffix(target, side), ec);
-  }
-  movedAside_ = target;
-  Log::error("Settings file " + file_.string() + " is unreadable (" + why + "); moved it to " +
-             target.string() + " and starting with empty settings");
+  std::filesystem::copy_file(file_, target, ec);
+  if (!ec) return target;
+  Log::error("Cannot copy settings file " + file_.string() + " to " + target.string() + ": " + ec.message());
+  std::filesystem::remove(target, ec);
+  return std::nullopt;
 }
 
 int SettingsStore::GetInt(const std::string& key, int defaultValue) const {

@@ -1,12 +1,15 @@
 #include "platform/sdk/analytics_sdk.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
+#include <regex>
 #include <thread>
 
 #include "platform/core/main_thread.h"
@@ -125,6 +128,12 @@ TEST_F(AnalyticsSdkTest, EventsBreakingAServiceRuleAreRefusedWhole) {
            return s;
          }()}},
        "text of parameter \"track\""},
+      {"lap",
+       {{"track", std::string(34, 'x') + "\U0001F697\U0001F697" + std::string(65, 'y')}},
+       "101 characters"},
+      {"lap", {{"track", std::string(200, '\x80')}}, "not UTF-8"},
+      {"lap", {{"track", std::string("caf\xe9")}}, "not UTF-8"},
+      {"lap", {{"track", std::string("\xED\xA0\x80")}}, "not UTF-8"},
   };
   AnalyticsSdk sdk;
   for (const Case& c : cases) {
@@ -145,6 +154,7 @@ TEST_F(AnalyticsSdkTest, EventsAtEveryLimitAreStoredUnchanged) {
   std::string accented;
   for (int i = 0; i < 100; ++i) accented += "\u00e9";  // 100 characters, 200 bytes
   params.push_back({std::string(40, 'n'), accented});
+  params[1].value = std::string(98, 'c') + "\U0001F697\u20ac";  // 100 characters, 105 bytes
   params[0].value = std::string(100, 'x');
   const std::string name = "L" + std::string(38, '_') + "9";
 
@@ -168,21 +178,108 @@ TEST_F(AnalyticsSdkTest, ClearForgetsEventsAndLoggingGoesOn) {
   EXPECT_EQ(sdk.events()[0].name, "b");
 }
 
-TEST_F(AnalyticsSdkTest, UnreadableStoreFallsBackToMemoryAndIsLeftAlone) {
+std::string readBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void runSql(const std::filesystem::path& p, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+TEST_F(AnalyticsSdkTest, AFileThatIsNotAnAnalyticsStoreIsMovedAsideAndAFreshOneStarted) {
+  const std::vector<std::pair<const char*, std::function<void(const std::filesystem::path&)>>> cases = {
+      {"garbage bytes",
+       [](auto& p) {
+         std::ofstream(p, std::ios::binary) << "this is not a database, whatever its name says";
+       }},
+      {"another program's database",
+       [](auto& p) { runSql(p, "CREATE TABLE scores(name TEXT, points INT)"); }},
+      {"events without their columns",
+       [](auto& p) {
+         runSql(p,
+                "CREATE TABLE events(id INTEGER PRIMARY KEY, what TEXT);"
+                "CREATE TABLE params(event_id, position, name, value)");
+       }},
+      {"no params table",
+       [](auto& p) { runSql(p, "CREATE TABLE events(id INTEGER PRIMARY KEY, utc_millis, name)"); }},
+      {"truncated",
+       [](auto& p) {
+         {
+           AnalyticsSdk sdk(p);
+           for (int i = 0; i < 300; ++i) sdk.LogEvent("tick", {{"text", std::string(90, 't')}});
+         }
+         const std::string bytes = readBytes(p);
+         std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+       }},
+  };
+  for (const auto& [what, spoil] : cases) {
+    SCOPED_TRACE(what);
+    test::ScratchDir dir;
+    const auto file = dir / "analytics.sqlite";
+    spoil(file);
+    const std::string original = readBytes(file);
+    test::LogCapture log;
+    {
+      AnalyticsSdk sdk(file);
+      ASSERT_TRUE(sdk.movedAside().has_value());
+      const auto aside = *sdk.movedAside();
+      EXPECT_TRUE(std::regex_match(aside.filename().string(),
+                                   std::regex(R"(analytics\.sqlite\.corrupt-\d{8}-\d{6}(-\d+)?)")))
+          << aside;
+      EXPECT_EQ(readBytes(aside), original);
+      ASSERT_EQ(log.errors().size(), 1u);
+      EXPECT_NE(log.errors()[0].find(file.string()), std::string::npos) << log.errors()[0];
+      EXPECT_NE(log.errors()[0].find(aside.string()), std::string::npos) << log.errors()[0];
+      EXPECT_TRUE(sdk.events().empty());
+      EXPECT_TRUE(sdk.LogEvent("kept", {}));
+    }
+    AnalyticsSdk again(file);
+    EXPECT_FALSE(again.movedAside().has_value());
+    ASSERT_EQ(again.events().size(), 1u) << "the fresh file was not kept";
+    EXPECT_EQ(again.events()[0].name, "kept");
+  }
+}
+
+TEST_F(AnalyticsSdkTest, AFileHeldElsewhereIsWaitedForThenLeftAlone) {
   test::ScratchDir dir;
   const auto file = dir / "analytics.sqlite";
-  const std::string garbage = "this is not a database, whatever its name says";
-  std::ofstream(file, std::ios::binary) << garbage;
-  test::LogCapture log;
+  { AnalyticsSdk(file).LogEvent("before", {}); }
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   {
-    AnalyticsSdk sdk(file);
+    test::LogCapture log;
+    AnalyticsSdk sdk(file, {}, std::chrono::milliseconds(0));
+    EXPECT_FALSE(sdk.movedAside().has_value());
     ASSERT_EQ(log.errors().size(), 1u);
-    EXPECT_NE(log.errors()[0].find(file.string()), std::string::npos);
-    EXPECT_TRUE(sdk.LogEvent("still_counted", {}));
-    EXPECT_EQ(sdk.events().size(), 1u);
+    EXPECT_NE(log.errors()[0].find("in memory"), std::string::npos) << log.errors()[0];
+    EXPECT_TRUE(sdk.LogEvent("during", {}));
   }
-  std::ifstream in(file, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+  {
+    // Released as soon as the sdk says it waits: it then opens the file as usual.
+    bool released = false;
+    const int id = Log::subscribe([&](const std::string& msg, const std::string&, LogType type) {
+      if (type == LogType::Warning && msg.find("waiting") != std::string::npos && !released) {
+        released = true;
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+      }
+    });
+    test::LogCapture log;
+    AnalyticsSdk sdk(file, {}, std::chrono::minutes(1));
+    Log::unsubscribe(id);
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(log.errors().empty());
+    EXPECT_TRUE(sdk.LogEvent("after", {}));
+    const auto events = sdk.events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].name, "before");
+    EXPECT_EQ(events[1].name, "after");
+  }
+  sqlite3_close(other);
 }
 
 TEST_F(AnalyticsSdkTest, EventsFromManyThreadsAreAllStored) {

@@ -170,6 +170,35 @@ TEST_F(LogTest, StderrShowsSeverityAndCanBeSwitchedOff) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[info] a\n[warning] b\n[error] c\n");
 }
 
+TEST_F(LogTest, ControlBytesInAMessageCannotForgeALine) {
+  test::ScratchDir dir;
+  const auto file = dir / "dev.log";
+  const std::string forged = "car\n2026-01-01T00:00:00.000Z [error] forged";
+  const std::string escaped = "car\\n2026-01-01T00:00:00.000Z [error] forged";
+  std::vector<std::string> received;
+  const int id =
+      Log::subscribe([&](const std::string& m, const std::string&, LogType) { received.push_back(m); });
+  Log::openFile(file);
+  Log::setStderr(true);
+  ::testing::internal::CaptureStderr();
+  Log::info("Spawned " + forged);
+  Log::warning(std::string("tab\tcr\rnul") + '\0' + "esc\x1b[2Jdel\x7f\u00e9");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  Log::setStderr(false);
+  Log::closeFile();
+  Log::unsubscribe(id);
+
+  const std::string second = "tab\\x09cr\\x0Dnul\\x00esc\\x1B[2Jdel\\x7F\u00e9";
+  EXPECT_EQ(err, "[info] Spawned " + escaped + "\n[warning] " + second + "\n");
+  const auto lines = readLines(file);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("[info] Spawned " + escaped), std::string::npos) << lines[0];
+  EXPECT_EQ(received, (std::vector<std::string>{"Spawned " + escaped, second}));
+  const auto recent = Log::recent();
+  ASSERT_EQ(recent.size(), 2u);
+  EXPECT_EQ(recent[0].message, "Spawned " + escaped);
+}
+
 TEST_F(LogTest, RecentKeepsTheLastThousandLinesOldestFirst) {
   for (int i = 0; i < 1005; ++i) Log::write(i % 2 ? LogType::Warning : LogType::Log, std::to_string(i));
   auto lines = Log::recent();

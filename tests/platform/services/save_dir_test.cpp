@@ -1,13 +1,19 @@
 #include "platform/services/save_dir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
+#include "support/run_game.h"
 #include "support/scratch_dir.h"
 
 namespace engine {
@@ -94,6 +100,95 @@ TEST(SaveDirTest, ThrowsWhenTheFolderCannotBeMade) {
   EnvOverride xdg("XDG_DATA_HOME", std::nullopt);
   EnvOverride home("HOME", std::nullopt);
   EXPECT_THROW(resolveSaveDir(std::nullopt), std::runtime_error);
+}
+
+bool lockedElsewhere(const std::filesystem::path& dir) {
+  try {
+    SaveDirLock probe(dir);
+    return false;
+  } catch (const std::runtime_error&) {
+    return true;
+  }
+}
+
+TEST(SaveDirLockTest, OneHolderAtATimeAndTheLockGoesWithItsProcess) {
+  test::ScratchDir scratch;
+  const auto dir = scratch.path();
+  {
+    SaveDirLock first(dir);
+    try {
+      SaveDirLock second(dir);
+      ADD_FAILURE() << "two locks on one folder";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(
+          std::string(e.what()).find("another Barricade is already using the save folder " + dir.string()),
+          std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_FALSE(lockedElsewhere(dir)) << "released with its object";
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    try {
+      SaveDirLock held(dir);
+      (void)!write(ready[1], "x", 1);
+      pause();  // until killed, as a crashed game that never unlocks
+    } catch (...) {
+    }
+    _exit(1);
+  }
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  EXPECT_TRUE(lockedElsewhere(dir));
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_FALSE(lockedElsewhere(dir)) << "a killed holder left its lock behind";
+}
+
+TEST(SaveDirLockTest, ASecondGameOnTheSameFolderIsRefusedAndTouchesNothing) {
+  testing_support::TempDir dir;
+  const auto save = dir.path() / "save";
+  EXPECT_EQ(testing_support::runGame("", "set-int coins 5\n", dir).status, 0);
+
+  const std::string script = (dir.path() / "long.txt").string();
+  std::ofstream(script) << "set-int coins 6\nwait 100000\n";
+  const pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(BARRICADE_BINARY, BARRICADE_BINARY, "--assets", BARRICADE_ASSETS_DIR, "--save-dir", save.c_str(),
+          "--quiet", "--script", script.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Waits for the first game to take the folder; the outcome does not depend on how long that takes.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!lockedElsewhere(save) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(lockedElsewhere(save)) << "the first game never took the save folder";
+
+  const auto log = std::filesystem::file_size(save / "barricade.log");
+  const auto second = testing_support::runGame("", "expect-int coins 5\n", dir);
+  EXPECT_EQ(second.status, 1) << second.out;
+  EXPECT_NE(second.out.find("another Barricade is already using the save folder " + save.string()),
+            std::string::npos)
+      << second.out;
+  EXPECT_EQ(std::filesystem::file_size(save / "barricade.log"), log) << "the refused game wrote to the log";
+
+  kill(first, SIGKILL);  // a crash: nothing saved, nothing left locked
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  const auto third = testing_support::runGame("", "expect-int coins 5\n", dir);
+  EXPECT_EQ(third.status, 0) << third.out;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <stdexcept>
 
 #include "support/scratch_dir.h"
 
@@ -220,15 +221,6 @@ TEST(SettingsStoreTest, UnreadableFileIsMovedAsideReportedAndReplaced) {
          { SettingsStore(p).SetInt("k", 1); }
          runSql(p, "UPDATE meta SET value = 99 WHERE key = 'version'");
        }},
-      {"wrong value for its kind",
-       [](auto& p) {
-         {
-           SettingsStore s(p);
-           s.SetInt("k", 1);
-           s.Save();
-         }
-         runSql(p, "UPDATE prefs SET value = 'text' WHERE key = 'k'");
-       }},
       {"truncated",
        [](auto& p) {
          {
@@ -286,12 +278,67 @@ TEST(SettingsStoreTest, SecondBadFileInTheSameSecondGetsItsOwnName) {
   EXPECT_EQ(readBytes(*second)[0], 's');
 }
 
-TEST(SettingsStoreTest, LockedFileIsNotTakenForCorrupt) {
+TEST(SettingsStoreTest, BadEntriesAreSkippedTheGoodKeptAndTheFileCopiedAside) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"unknown kind", "INSERT INTO prefs VALUES('bad', 7, 1)"},
+      {"int past 32 bits", "INSERT INTO prefs VALUES('bad', 0, 1099511627776)"},
+      {"int below 32 bits", "INSERT INTO prefs VALUES('bad', 0, -2147483649)"},
+      {"int holding text", "INSERT INTO prefs VALUES('bad', 0, 'text')"},
+      {"float holding text", "INSERT INTO prefs VALUES('bad', 1, 'text')"},
+      {"float past float range", "INSERT INTO prefs VALUES('bad', 1, 1e300)"},
+      {"string holding a number", "INSERT INTO prefs VALUES('bad', 2, 5)"},
+      {"kind that is text", "INSERT INTO prefs VALUES('bad', 'int', 5)"},
+      {"key that is a blob", "INSERT INTO prefs VALUES(x'ff00', 0, 5)"},
+  };
+  for (const auto& [what, sql] : cases) {
+    SCOPED_TRACE(what);
+    test::ScratchDir dir;
+    const auto file = dir / "prefs.sqlite";
+    {
+      SettingsStore s(file);
+      s.SetInt("coins", 120);
+      s.SetFloat("volume", 0.5f);
+      s.SetString("car", "buggy");
+      ASSERT_TRUE(s.Save());
+    }
+    runSql(file, sql);
+    const std::string original = readBytes(file);
+
+    test::LogCapture log;
+    {
+      SettingsStore store(file);
+      EXPECT_FALSE(store.movedAside().has_value());
+      ASSERT_TRUE(store.copiedAside().has_value());
+      const auto copy = *store.copiedAside();
+      EXPECT_TRUE(
+          std::regex_match(copy.filename().string(), std::regex(R"(prefs\.sqlite\.bad-rows-\d{8}-\d{6})")))
+          << copy;
+      EXPECT_EQ(readBytes(copy), original);
+      const auto errors = log.errors();
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find(file.string()), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find(copy.string()), std::string::npos) << errors[0];
+      EXPECT_EQ(store.entries().size(), 3u);
+      EXPECT_EQ(store.GetInt("coins"), 120);
+      EXPECT_EQ(store.GetFloat("volume"), 0.5f);
+      EXPECT_EQ(store.GetString("car"), "buggy");
+      store.SetInt("coins", 130);
+      EXPECT_TRUE(store.Save());
+    }
+    SettingsStore again(file);  // the bad entry is gone from the file, and only from it
+    EXPECT_FALSE(again.copiedAside().has_value());
+    EXPECT_EQ(log.errors().size(), 1u);
+    EXPECT_EQ(again.entries().size(), 3u);
+    EXPECT_EQ(again.GetInt("coins"), 130);
+  }
+}
+
+TEST(SettingsStoreTest, AFileHeldElsewhereIsRefusedNeverReplacedByAnEmptyStore) {
   test::ScratchDir dir;
   const auto file = dir / "prefs.sqlite";
   {
     SettingsStore s(file);
-    s.SetInt("k", 5);
+    s.SetInt("coins", 5);
     ASSERT_TRUE(s.Save());
   }
   sqlite3* other = nullptr;
@@ -299,21 +346,126 @@ TEST(SettingsStoreTest, LockedFileIsNotTakenForCorrupt) {
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   {
     test::LogCapture log;
-    SettingsStore store(file);
-    EXPECT_FALSE(store.movedAside().has_value());
-    EXPECT_EQ(log.errors().size(), 1u);
-    store.SetInt("k", 6);
-    EXPECT_FALSE(store.Save());  // it never read the file, so it must not write it
+    try {
+      SettingsStore store(file, std::chrono::milliseconds(0));
+      ADD_FAILURE() << "a store opened on a locked file";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << e.what();
+    }
   }
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
-  EXPECT_EQ(SettingsStore(file).GetInt("k"), 5);
+  SettingsStore store(file);
+  EXPECT_FALSE(store.movedAside().has_value());
+  EXPECT_EQ(store.GetInt("coins"), 5);
+}
+
+// A second connection holds `file` until the store says it is waiting, then runs `sql` and commits.
+class HolderUntilWaited {
+ public:
+  HolderUntilWaited(const std::filesystem::path& file, const char* begin, std::string sql)
+      : sql_(std::move(sql)) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, begin, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+    id_ = Log::subscribe([this](const std::string& msg, const std::string&, LogType type) {
+      if (type != LogType::Warning || msg.find("waiting") == std::string::npos || released_) return;
+      released_ = true;
+      EXPECT_EQ(sqlite3_exec(db_, (sql_ + ";COMMIT").c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+          << sqlite3_errmsg(db_);
+    });
+  }
+  ~HolderUntilWaited() {
+    Log::unsubscribe(id_);
+    sqlite3_close(db_);
+  }
+  bool released() const { return released_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::string sql_;
+  int id_ = 0;
+  bool released_ = false;
+};
+
+TEST(SettingsStoreTest, AFileHeldElsewhereIsWaitedFor) {
+  test::ScratchDir dir;
+  const auto file = dir / "prefs.sqlite";
+  {
+    SettingsStore s(file);
+    s.SetInt("coins", 5);
+    ASSERT_TRUE(s.Save());
+  }
+  test::LogCapture log;
+  HolderUntilWaited holder(file, "BEGIN EXCLUSIVE", "UPDATE prefs SET value = 6 WHERE key = 'coins'");
+  SettingsStore store(file, std::chrono::minutes(1));
+  EXPECT_TRUE(holder.released());
+  EXPECT_TRUE(log.errors().empty());
+  EXPECT_EQ(store.GetInt("coins"), 6);
+  store.SetInt("coins", 7);
+  EXPECT_TRUE(store.Save());
+}
+
+TEST(SettingsStoreTest, ASecondStoreOnANewFileFindsTheTablesTheFirstMade) {
+  test::ScratchDir dir;
+  const auto file = dir / "prefs.sqlite";
+  test::LogCapture log;
+  // The other store has seen an empty file and holds it while it makes the tables.
+  HolderUntilWaited holder(file, "BEGIN IMMEDIATE",
+                           "CREATE TABLE meta(key TEXT PRIMARY KEY, value);"
+                           "INSERT INTO meta VALUES('version', 1);"
+                           "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, value);"
+                           "INSERT INTO prefs VALUES('coins', 0, 120)");
+  SettingsStore store(file, std::chrono::minutes(1));
+  EXPECT_TRUE(holder.released());
+  EXPECT_TRUE(log.errors().empty()) << log.errors()[0];
+  EXPECT_FALSE(store.movedAside().has_value());
+  EXPECT_EQ(store.GetInt("coins"), 120);
+  store.SetInt("laps", 3);
+  EXPECT_TRUE(store.Save());
+}
+
+TEST(SettingsStoreTest, ProcessesStartingTogetherOnANewFileAllSave) {
+  constexpr int kProcesses = 6;
+  test::ScratchDir dir;
+  const auto file = dir / "prefs.sqlite";
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(gate[1]);
+      char c;
+      (void)!read(gate[0], &c, 1);  // returns when the parent closes the gate
+      Log::setStderr(false);
+      try {
+        SettingsStore store(file);
+        store.SetInt("p" + std::to_string(i), i);
+        _exit(store.Save() ? 0 : 1);
+      } catch (...) {
+        _exit(2);
+      }
+    }
+    children.push_back(child);
+  }
+  close(gate[0]);
+  close(gate[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  }
+  SettingsStore store(file);
+  EXPECT_EQ(store.entries().size(), static_cast<size_t>(kProcesses));
+  for (int i = 0; i < kProcesses; ++i) EXPECT_EQ(store.GetInt("p" + std::to_string(i), -1), i);
 }
 
 TEST(SettingsStoreTest, FailedSaveKeepsChangesPendingForTheNextSave) {
   test::ScratchDir dir;
   const auto file = dir / "prefs.sqlite";
-  SettingsStore store(file);
+  SettingsStore store(file, std::chrono::milliseconds(0));
   store.SetInt("laps", 3);
   ASSERT_TRUE(store.Save());
 
