@@ -89,17 +89,16 @@ class BuildContext final : public LoadContext {
   }
 
   // The prefabs being instantiated, outermost first; refuses one that is already among them.
-  PrefabChain enterPrefab(const std::string& path) const {
+  PrefabChain enterPrefab(const std::string& path) {
     PrefabChain chain = chain_;
     chain.push_back("prefabs/" + path);
     if (std::find(chain_.begin(), chain_.end(), chain.back()) != chain_.end()) {
       std::string names;
       for (const auto& c : chain) names += (names.empty() ? "" : " -> ") + c;
-      const_cast<BuildContext*>(this)->fail("a prefab instantiates itself: " + names);
+      fail("a prefab instantiates itself: " + names);
     }
     return chain;
   }
-  const PrefabChain& chain() const { return chain_; }
 
   std::vector<GameObject*> roots;
   std::vector<Object*> externals;
