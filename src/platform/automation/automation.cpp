@@ -62,9 +62,7 @@ json paramJson(const sdk::Parameter& p) {
 }
 
 Component* findComponent(GameObject* g, const std::string& type) {
-  for (auto& c : g->components())
-    if (c->typeInfo() && c->typeInfo()->isA(type)) return c.get();
-  return nullptr;
+  return engine::findComponent(*g, type);
 }
 
 // Compares a dumped field value with the script's text: numbers within the tolerance, anything else equal.

@@ -47,4 +47,8 @@ struct Sprite {
 };
 using SpriteRef = std::shared_ptr<const Sprite>;
 
+// The pictures and sounds content may name; the desktop draws and synthesises each of them.
+bool knownSprite(const std::string& name);
+bool knownClip(const std::string& name);
+
 }  // namespace engine

@@ -2,11 +2,12 @@
 
 #include <deque>
 #include <fstream>
-#include <set>
+#include <unordered_map>
 #include <sstream>
 
 #include "platform/services/log.h"
 #include "platform/content/reflect.h"
+#include "platform/render/render_components.h"
 
 namespace engine {
 
@@ -22,12 +23,18 @@ bool safeRelative(const std::string& p) {
   return true;
 }
 
+// Deeper JSON than this is refused while parsing, before any recursive copy or destruction can overflow.
+constexpr int kMaxJsonDepth = 256;
+
+using PrefabChain = std::vector<std::string>;
+
 class BuildContext final : public LoadContext {
  public:
-  BuildContext(Assets& assets, std::string file) : assets_(assets), file_(std::move(file)) {}
+  BuildContext(Assets& assets, std::string file, PrefabChain chain = {})
+      : assets_(assets), file_(std::move(file)), chain_(std::move(chain)) {}
 
   void deferReference(const json& ref, std::function<void(Object*)> apply) override {
-    deferred_.push_back({ref, std::move(apply), where_});
+    deferred_.push_back({ref, std::move(apply), whereObject_, whereField_});
   }
   MaterialRef material(const std::string& name) override {
     if (auto it = cloneMaterials.find(name); it != cloneMaterials.end()) return it->second;
@@ -45,14 +52,27 @@ class BuildContext final : public LoadContext {
       fail(e.what());
     }
   }
-  AudioClipRef clip(const std::string& name) override { return assets_.clip(name); }
-  SpriteRef sprite(const std::string& name) override { return assets_.sprite(name); }
-  [[noreturn]] void fail(const std::string& problem) override {
-    throw ContentError(file_ + (where_.empty() ? "" : ": " + where_) + ": " + problem);
+  AudioClipRef clip(const std::string& name) override {
+    if (!knownClip(name)) fail("unknown audio clip \"" + name + "\"");
+    return assets_.clip(name);
   }
+  SpriteRef sprite(const std::string& name) override {
+    if (!knownSprite(name)) fail("unknown picture \"" + name + "\"");
+    return assets_.sprite(name);
+  }
+  [[noreturn]] void fail(const std::string& problem) override { throw ContentError(where() + ": " + problem); }
 
-  void setWhere(std::string w) { where_ = std::move(w); }
-  const std::string& where() const { return where_; }
+  // The object being read and the field within it; the path is spelled out only when a load fails.
+  void setWhere(const GameObject* object, std::string field = {}) {
+    whereObject_ = object;
+    whereField_ = std::move(field);
+  }
+  std::string where() const {
+    std::string w = file_;
+    if (whereObject_) w += ": " + whereObject_->path();
+    if (!whereField_.empty()) w += ": " + whereField_;
+    return w;
+  }
 
   void addId(const std::string& id, Object* o) {
     if (id.empty()) fail("an id must not be empty");
@@ -60,12 +80,24 @@ class BuildContext final : public LoadContext {
   }
 
   void runDeferred() {
-    while (!deferred_.empty()) {
-      Deferred d = std::move(deferred_.front());
-      deferred_.pop_front();
-      where_ = d.where;
+    for (size_t i = 0; i < deferred_.size(); ++i) {
+      Deferred d = std::move(deferred_[i]);
+      setWhere(d.object, d.field);
       d.apply(resolve(d.ref));
     }
+    deferred_.clear();
+  }
+
+  // The prefabs being instantiated, outermost first; refuses one that is already among them.
+  PrefabChain enterPrefab(const std::string& path) {
+    PrefabChain chain = chain_;
+    chain.push_back("prefabs/" + path);
+    if (std::find(chain_.begin(), chain_.end(), chain.back()) != chain_.end()) {
+      std::string names;
+      for (const auto& c : chain) names += (names.empty() ? "" : " -> ") + c;
+      fail("a prefab instantiates itself: " + names);
+    }
+    return chain;
   }
 
   std::vector<GameObject*> roots;
@@ -78,7 +110,8 @@ class BuildContext final : public LoadContext {
   struct Deferred {
     json ref;
     std::function<void(Object*)> apply;
-    std::string where;
+    const GameObject* object;
+    std::string field;
   };
 
   Object* resolve(const json& ref) {
@@ -101,7 +134,7 @@ class BuildContext final : public LoadContext {
     }
     if (ref.is_object() && ref.size() == 1 && ref.contains("external") &&
         ref["external"].is_number_unsigned()) {
-      size_t i = ref["external"].get<size_t>();
+      auto i = ref["external"].get<uint64_t>();
       if (i < externals.size()) return externals[i];
     }
     fail("a reference is {\"ref\": id} or {\"path\": \"Root/Child\"}, found " + ref.dump());
@@ -109,107 +142,201 @@ class BuildContext final : public LoadContext {
 
   Assets& assets_;
   std::string file_;
-  std::string where_;
+  PrefabChain chain_;
+  const GameObject* whereObject_ = nullptr;
+  std::string whereField_;
   std::map<std::string, Object*> ids_;
-  std::deque<Deferred> deferred_;
+  std::vector<Deferred> deferred_;
 };
 
-const std::set<std::string> kObjectKeys = {"id",         "name",     "tag",      "active",    "static",
-                                           "layer",      "position", "rotation", "rotationQ", "scale",
-                                           "components", "children", "prefab",   "overrides"};
-
-const std::set<std::string> kPrefabInstanceKeys = {"id",     "name",   "tag",       "active",
-                                                   "static", "layer",  "position",  "rotation",
-                                                   "scale",  "prefab", "overrides", "children"};
-
-std::string objectLabel(const GameObject* g) {
-  return g->path();
+// Turns anything a load throws into a content error naming where it happened.
+template <class Fn>
+auto guarded(BuildContext& ctx, Fn&& fn) {
+  try {
+    return fn();
+  } catch (const ContentError&) {
+    throw;
+  } catch (const std::exception& e) {
+    ctx.fail(e.what());
+  }
 }
 
-// The id, flags and local pose shared by plain objects and prefab instances.
-void applyTransformAndFlags(const json& obj, GameObject* g, BuildContext& ctx) {
-  ctx.setWhere(objectLabel(g));
-  if (obj.contains("id")) {
-    if (!obj["id"].is_string()) ctx.fail("\"id\" must be a text");
-    ctx.addId(obj["id"].get<std::string>(), g);
-  }
-  if (obj.contains("tag")) {
-    if (!obj["tag"].is_string()) ctx.fail("\"tag\" must be a text");
-    g->setTag(obj["tag"].get<std::string>());
-  }
-  if (obj.contains("active")) {
-    bool a = true;
-    FieldCodec<bool>::read(obj["active"], a, ctx);
-    g->SetActive(a);
-  }
-  if (obj.contains("static")) FieldCodec<bool>::read(obj["static"], g->isStatic, ctx);
-  if (obj.contains("layer")) FieldCodec<int>::read(obj["layer"], g->layer, ctx);
-  Transform& t = g->transform();
-  if (obj.contains("position")) {
-    Vector3 p;
-    FieldCodec<Vector3>::read(obj["position"], p, ctx);
-    t.setLocalPosition(p);
-  }
-  if (obj.contains("rotation")) {
-    Quaternion q;
-    FieldCodec<Quaternion>::read(obj["rotation"], q, ctx);
-    t.setLocalRotation(q);
-  }
-  if (obj.contains("rotationQ")) {
-    const json& q = obj["rotationQ"];
-    if (!q.is_array() || q.size() != 4) ctx.fail("\"rotationQ\" must be [x, y, z, w]");
-    t.setLocalRotation(Quaternion(detail::readNumber(q[0], ctx), detail::readNumber(q[1], ctx),
-                                  detail::readNumber(q[2], ctx), detail::readNumber(q[3], ctx))
-                           .normalized());
-  }
-  if (obj.contains("scale")) {
-    Vector3 s;
-    FieldCodec<Vector3>::read(obj["scale"], s, ctx);
-    t.setLocalScale(s);
-  }
+using HeaderField = FieldOf<GameObject>;
+
+// Name, tag, flags and local pose: read from content, written for copies and dumps.
+const std::vector<HeaderField>& headerFields() {
+  static const std::vector<HeaderField> fields = [] {
+    std::vector<HeaderField> f;
+    f.push_back(property<GameObject, std::string>(
+        "name", [](const GameObject& g) { return g.name(); },
+        [](GameObject& g, std::string v) { g.setName(std::move(v)); }));
+    f.push_back(property<GameObject, std::string>(
+        "tag", [](const GameObject& g) { return g.tag(); },
+        [](GameObject& g, std::string v) { g.setTag(std::move(v)); }));
+    f.push_back(property<GameObject, bool>(
+        "active", [](const GameObject& g) { return g.activeSelf(); }, [](GameObject& g, bool v) { g.SetActive(v); }));
+    f.push_back(property<GameObject, bool>(
+        "static", [](const GameObject& g) { return g.isStatic; }, [](GameObject& g, bool v) { g.isStatic = v; }));
+    f.push_back(property<GameObject, int>(
+        "layer", [](const GameObject& g) { return g.layer; }, [](GameObject& g, int v) { g.layer = v; }));
+    f.push_back(property<GameObject, Vector3>(
+        "position", [](const GameObject& g) { return g.transform().localPosition(); },
+        [](GameObject& g, Vector3 v) { g.transform().setLocalPosition(v); }));
+    f.push_back(property<GameObject, Quaternion>(
+        "rotation", [](const GameObject& g) { return g.transform().localRotation(); },
+        [](GameObject& g, Quaternion v) { g.transform().setLocalRotation(v); }));
+    f.back().copied = false;  // copies carry the exact quaternion below
+    HeaderField q;
+    q.name = "rotationQ";
+    q.kind = "[x, y, z, w]";
+    q.read = [](GameObject& g, const json& j, LoadContext& ctx) {
+      if (!j.is_array() || j.size() != 4) ctx.fail("expected [x, y, z, w]");
+      Quaternion r(detail::readNumber(j[0], ctx), detail::readNumber(j[1], ctx), detail::readNumber(j[2], ctx),
+                   detail::readNumber(j[3], ctx));
+      g.transform().setLocalRotation(r.normalized());
+    };
+    q.write = [](const GameObject& g, SaveContext&) -> json {
+      Quaternion r = g.transform().localRotation();
+      return json::array({r.x, r.y, r.z, r.w});
+    };
+    f.push_back(std::move(q));
+    f.push_back(property<GameObject, Vector3>(
+        "scale", [](const GameObject& g) { return g.transform().localScale(); },
+        [](GameObject& g, Vector3 v) { g.transform().setLocalScale(v); }));
+    return f;
+  }();
+  return fields;
+}
+
+bool isHeaderKey(const std::string& key) {
+  for (const auto& f : headerFields())
+    if (f.name == key) return true;
+  return false;
+}
+
+std::string checkedName(const std::string& name, const std::vector<std::string>& known, const char* what) {
+  if (std::find(known.begin(), known.end(), name) != known.end()) return {};
+  std::string list;
+  for (const auto& k : known) list += (list.empty() ? "" : ", ") + k;
+  return std::string("unknown ") + what + " \"" + name + "\" (known: " + list + ")";
+}
+
+using MaterialField = FieldOf<Material>;
+
+// The keys of a material file.
+const std::vector<MaterialField>& materialFields() {
+  static const std::vector<MaterialField> fields = [] {
+    std::vector<MaterialField> f;
+    f.push_back(property<Material, std::string>(
+        "shader", [](const Material& m) { return m.shader; }, [](Material& m, std::string v) { m.shader = v; }));
+    f.push_back(property<Material, Color>(
+        "color", [](const Material& m) { return m.color(); }, [](Material& m, Color c) { m.setColor(c); }));
+    MaterialField colors;
+    colors.name = "colors";
+    colors.kind = "map of colour properties";
+    colors.read = [](Material& m, const json& j, LoadContext& ctx) {
+      if (!j.is_object()) ctx.fail("expected a map of property names to colours");
+      for (auto it = j.begin(); it != j.end(); ++it) {
+        Color c;
+        FieldCodec<Color>::read(it.value(), c, ctx);
+        m.SetColor(it.key(), c);
+      }
+    };
+    colors.write = [](const Material& m, SaveContext& s) -> json {
+      json out = json::object();
+      for (const auto& [name, c] : m.colors()) out[name] = FieldCodec<Color>::write(c, s);
+      return out;
+    };
+    f.push_back(std::move(colors));
+    f.push_back(property<Material, std::string>(
+        "mainTexture", [](const Material& m) { return m.mainTexture; },
+        [](Material& m, std::string v) { m.mainTexture = v; }));
+    f.push_back(property<Material, Vector2>(
+        "tiling", [](const Material& m) { return m.mainTextureScale; },
+        [](Material& m, Vector2 v) { m.mainTextureScale = v; }));
+    f.push_back(property<Material, float>(
+        "metallic", [](const Material& m) { return m.metallic; }, [](Material& m, float v) { m.metallic = v; }));
+    f.push_back(property<Material, float>(
+        "smoothness", [](const Material& m) { return m.smoothness; },
+        [](Material& m, float v) { m.smoothness = v; }));
+    // Names the renderer cannot draw are refused here rather than drawn as something else.
+    auto readShader = f[0].read;
+    f[0].read = [readShader](Material& m, const json& j, LoadContext& ctx) {
+      readShader(m, j, ctx);
+      if (auto problem = checkedName(m.shader, shaderNames(), "shader"); !problem.empty()) ctx.fail(problem);
+    };
+    auto readTexture = f[3].read;
+    f[3].read = [readTexture](Material& m, const json& j, LoadContext& ctx) {
+      readTexture(m, j, ctx);
+      if (m.mainTexture.empty()) return;
+      if (auto problem = checkedName(m.mainTexture, textureNames(), "texture"); !problem.empty()) ctx.fail(problem);
+    };
+    return f;
+  }();
+  return fields;
 }
 
 void readFields(Component& c, const TypeInfo& info, const json& fields, BuildContext& ctx,
-                const std::string& label) {
+                const GameObject* g) {
   if (!fields.is_object()) ctx.fail("\"fields\" of " + info.name + " must be an object");
   for (auto it = fields.begin(); it != fields.end(); ++it) {
-    ctx.setWhere(label + ": " + info.name + "." + it.key());
+    ctx.setWhere(g, info.name + "." + it.key());
     const FieldInfo* f = info.field(it.key());
     if (!f) ctx.fail("the component type " + info.name + " has no field \"" + it.key() + "\"");
     f->read(c, it.value(), ctx);
   }
+  ctx.setWhere(g);
 }
 
-void build(const json& obj, GameObject* parent, ContentLoader::Objects& out, BuildContext& ctx);
-
-void buildPrefabInstance(const json& obj, GameObject* parent, ContentLoader::Objects& out,
-                         BuildContext& ctx) {
-  if (!obj["prefab"].is_string()) ctx.fail("\"prefab\" must be a prefab path");
-  Prefab prefab = ctx.prefab(obj["prefab"].get<std::string>());
-  auto objects = ContentLoader::buildPrefab(ctx.assets(), *prefab);
-  GameObject* root = objects.front().get();
-  if (parent)
-    root->transform().SetParent(&parent->transform(), false);
-  else
-    ctx.roots.push_back(root);
-  for (auto it = obj.begin(); it != obj.end(); ++it)
-    if (!kPrefabInstanceKeys.count(it.key()))
-      ctx.fail("unknown key \"" + it.key() + "\" on a prefab instance");
-  if (obj.contains("name")) {
-    if (!obj["name"].is_string()) ctx.fail("\"name\" must be a text");
-    root->setName(obj["name"].get<std::string>());
+// The id and the header fields shared by plain objects and prefab instances.
+void readHeader(const json& obj, GameObject* g, BuildContext& ctx) {
+  // The name comes first: every later message names the object by its path.
+  const auto& fields = headerFields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i == 1 && obj.contains("id")) {
+      ctx.setWhere(g);
+      if (!obj["id"].is_string()) ctx.fail("\"id\" must be a text");
+      ctx.addId(obj["id"].get<std::string>(), g);
+    }
+    auto it = obj.find(fields[i].name);
+    if (it == obj.end()) continue;
+    ctx.setWhere(g, fields[i].name);
+    fields[i].read(*g, *it, ctx);
   }
-  applyTransformAndFlags(obj, root, ctx);
+  ctx.setWhere(g);
+}
+
+void attach(GameObject* g, GameObject* parent, BuildContext& ctx) {
+  if (parent)
+    g->transform().SetParent(&parent->transform(), false);
+  else
+    ctx.roots.push_back(g);
+}
+
+ContentLoader::Objects buildPrefabIn(Assets& assets, const PrefabAsset& prefab, const PrefabChain& chain);
+
+GameObject* buildPrefabInstance(const json& obj, GameObject* parent, ContentLoader::Objects& out,
+                                BuildContext& ctx) {
+  if (!obj["prefab"].is_string()) ctx.fail("\"prefab\" must be a prefab path");
+  std::string path = obj["prefab"].get<std::string>();
+  PrefabChain chain = ctx.enterPrefab(path);
+  Prefab prefab = ctx.prefab(path);
+  auto objects = buildPrefabIn(ctx.assets(), *prefab, chain);
+  GameObject* root = objects.front().get();
+  attach(root, parent, ctx);
+  readHeader(obj, root, ctx);
+  for (auto it = obj.begin(); it != obj.end(); ++it)
+    if (!isHeaderKey(it.key()) && it.key() != "id" && it.key() != "prefab" && it.key() != "overrides" &&
+        it.key() != "children")
+      ctx.fail("unknown key \"" + it.key() + "\" on a prefab instance");
   if (obj.contains("overrides")) {
     // {"Type": {fields}} for the root, or [{"path": "Child/Grandchild", "component": "Type", "fields":
     // {...}}].
     auto apply = [&](GameObject* target, const std::string& type, const json& fields) {
-      Component* c = nullptr;
-      for (auto& comp : target->components())
-        if (!c && comp->typeInfo() && comp->typeInfo()->isA(type)) c = comp.get();
-      ctx.setWhere(objectLabel(target));
+      Component* c = findComponent(*target, type);
+      ctx.setWhere(target);
       if (!c) ctx.fail("the prefab has no component " + type + " here to override");
-      readFields(*c, *c->typeInfo(), fields, ctx, objectLabel(target));
+      readFields(*c, *c->typeInfo(), fields, ctx, target);
     };
     const json& ov = obj["overrides"];
     if (ov.is_object()) {
@@ -233,41 +360,28 @@ void buildPrefabInstance(const json& obj, GameObject* parent, ContentLoader::Obj
     }
   }
   for (auto& o : objects) out.push_back(std::move(o));
-  if (obj.contains("children")) {
-    if (!obj["children"].is_array()) ctx.fail("\"children\" must be a list");
-    for (const auto& child : obj["children"]) build(child, root, out, ctx);
-  }
+  return root;
 }
 
-void build(const json& obj, GameObject* parent, ContentLoader::Objects& out, BuildContext& ctx) {
+// Builds one object entry without its children; returns the object its "children" go under.
+GameObject* buildNode(const json& obj, GameObject* parent, ContentLoader::Objects& out, BuildContext& ctx) {
+  ctx.setWhere(parent);
   if (!obj.is_object()) ctx.fail("an object entry must be a JSON object");
-  if (obj.contains("prefab")) {
-    buildPrefabInstance(obj, parent, out, ctx);
-    return;
-  }
-  std::string name = "GameObject";
-  if (obj.contains("name")) {
-    if (!obj["name"].is_string()) ctx.fail("\"name\" must be a text");
-    name = obj["name"].get<std::string>();
-  }
-  auto owned = std::make_unique<GameObject>(name);
+  if (obj.contains("prefab")) return buildPrefabInstance(obj, parent, out, ctx);
+  auto owned = std::make_unique<GameObject>("GameObject");
   GameObject* g = owned.get();
-  if (parent)
-    g->transform().SetParent(&parent->transform(), false);
-  else
-    ctx.roots.push_back(g);
+  attach(g, parent, ctx);
   out.push_back(std::move(owned));
-  const std::string label = objectLabel(g);
-  ctx.setWhere(label);
+  readHeader(obj, g, ctx);
   for (auto it = obj.begin(); it != obj.end(); ++it)
-    if (!kObjectKeys.count(it.key())) ctx.fail("unknown key \"" + it.key() + "\" on an object");
-  applyTransformAndFlags(obj, g, ctx);
+    if (!isHeaderKey(it.key()) && it.key() != "id" && it.key() != "components" && it.key() != "children")
+      ctx.fail("unknown key \"" + it.key() + "\" on an object");
 
   if (obj.contains("components")) {
     const json& comps = obj["components"];
     if (!comps.is_array()) ctx.fail("\"components\" must be a list");
     for (const auto& cj : comps) {
-      ctx.setWhere(label);
+      ctx.setWhere(g);
       if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
         ctx.fail("a component entry needs a \"type\"");
       for (auto it = cj.begin(); it != cj.end(); ++it)
@@ -286,20 +400,31 @@ void build(const json& obj, GameObject* parent, ContentLoader::Objects& out, Bui
         FieldCodec<bool>::read(cj["enabled"], e, ctx);
         c->setEnabled(e);
       }
-      if (cj.contains("fields")) readFields(*c, *info, cj["fields"], ctx, label);
+      if (cj.contains("fields")) readFields(*c, *info, cj["fields"], ctx, g);
     }
   }
-  if (obj.contains("children")) {
-    ctx.setWhere(label);
-    if (!obj["children"].is_array()) ctx.fail("\"children\" must be a list");
-    for (const auto& child : obj["children"]) build(child, g, out, ctx);
+  return g;
+}
+
+// Builds an object entry and everything under it, parents before children, without recursion.
+void build(const json& top, GameObject* parent, ContentLoader::Objects& out, BuildContext& ctx) {
+  std::vector<std::pair<const json*, GameObject*>> pending{{&top, parent}};
+  while (!pending.empty()) {
+    auto [obj, under] = pending.back();
+    pending.pop_back();
+    GameObject* g = buildNode(*obj, under, out, ctx);
+    auto kids = obj->find("children");
+    if (kids == obj->end()) continue;
+    ctx.setWhere(g);
+    if (!kids->is_array()) ctx.fail("\"children\" must be a list");
+    for (auto it = kids->rbegin(); it != kids->rend(); ++it) pending.emplace_back(&*it, g);
   }
 }
 
 // Writes references for a deep copy: inside the copied subtree by id, outside as they are.
 class CloneSave final : public SaveContext {
  public:
-  std::map<const Object*, std::string> ids;
+  std::unordered_map<const Object*, std::string> ids;
   std::vector<Object*> externals;
   std::map<std::string, MaterialRef> materials;
   std::map<std::string, Prefab> prefabs;
@@ -338,24 +463,17 @@ class DumpSave final : public SaveContext {
   json prefab(const Prefab& p) override { return p ? json(p->path) : json(nullptr); }
 };
 
-json serialize(GameObject* g, CloneSave& save) {
-  Transform& t = g->transform();
-  Quaternion q = t.localRotation();
-  json j = {{"id", save.ids[g]},
-            {"name", g->name()},
-            {"tag", g->tag()},
-            {"active", g->activeSelf()},
-            {"static", g->isStatic},
-            {"layer", g->layer},
-            {"position", {t.localPosition().x, t.localPosition().y, t.localPosition().z}},
-            {"rotationQ", {q.x, q.y, q.z, q.w}},
-            {"scale", {t.localScale().x, t.localScale().y, t.localScale().z}}};
+// One object of a copy as an entry without children: its id, header and components.
+json copyEntry(const GameObject* g, CloneSave& save) {
+  json j = json::object();
+  j["id"] = save.ids[g];
+  for (const HeaderField& f : headerFields())
+    if (f.copied) j[f.name] = f.write(*g, save);
   json comps = json::array();
   for (auto& c : g->components()) {
     const TypeInfo* info = c->typeInfo();
     if (!info || !info->create) {
-      Log::warning("Instantiate: " + g->path() +
-                   " has a component of an unregistered type; it is not copied");
+      Log::warning("Instantiate: " + g->path() + " has a component of an unregistered type; it is not copied");
       continue;
     }
     json fields = json::object();
@@ -363,17 +481,18 @@ json serialize(GameObject* g, CloneSave& save) {
     comps.push_back(
         {{"type", info->name}, {"id", save.ids[c.get()]}, {"enabled", c->enabled()}, {"fields", fields}});
   }
-  j["components"] = comps;
-  json kids = json::array();
-  for (Transform* child : t.children()) kids.push_back(serialize(child->gameObject(), save));
-  j["children"] = kids;
+  j["components"] = std::move(comps);
   return j;
 }
 
-void assignIds(GameObject* g, CloneSave& save) {
-  save.ids[g] = "#" + std::to_string(save.ids.size());
-  for (auto& c : g->components()) save.ids[c.get()] = "#" + std::to_string(save.ids.size());
-  for (Transform* child : g->transform().children()) assignIds(child->gameObject(), save);
+ContentLoader::Objects buildPrefabIn(Assets& assets, const PrefabAsset& prefab, const PrefabChain& chain) {
+  BuildContext ctx(assets, chain.back() + ".json", chain);
+  return guarded(ctx, [&] {
+    ContentLoader::Objects out;
+    build(prefab.root, nullptr, out, ctx);
+    ctx.runDeferred();
+    return out;
+  });
 }
 
 }  // namespace
@@ -388,10 +507,55 @@ json Assets::readJson(const std::string& relativePath) const {
   if (!in) throw ContentError((root_ / relativePath).string() + ": file not found");
   std::stringstream text;
   text << in.rdbuf();
+  return parseContent(text.str(), relativePath);
+}
+
+namespace {
+
+// Builds the document like json::parse and refuses nesting beyond the limit as it is read.
+class DepthLimitedSax {
+ public:
+  DepthLimitedSax(json& result, const std::string& file) : dom_(result, true), file_(file) {}
+  bool null() { return dom_.null(); }
+  bool boolean(bool v) { return dom_.boolean(v); }
+  bool number_integer(json::number_integer_t v) { return dom_.number_integer(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+  bool number_float(json::number_float_t v, const json::string_t& s) { return dom_.number_float(v, s); }
+  bool string(json::string_t& v) { return dom_.string(v); }
+  bool binary(json::binary_t& v) { return dom_.binary(v); }
+  bool start_object(std::size_t n) { return enter() && dom_.start_object(n); }
+  bool key(json::string_t& k) { return dom_.key(k); }
+  bool end_object() { return --depth_, dom_.end_object(); }
+  bool start_array(std::size_t n) { return enter() && dom_.start_array(n); }
+  bool end_array() { return --depth_, dom_.end_array(); }
+  template <class E>
+  bool parse_error(std::size_t position, const std::string& token, const E& e) {
+    return dom_.parse_error(position, token, e);
+  }
+
+ private:
+  bool enter() {
+    if (++depth_ > kMaxJsonDepth)
+      throw ContentError(file_ + ": nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    return true;
+  }
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
+  const std::string& file_;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+json parseContent(const std::string& text, const std::string& file) {
   try {
-    return json::parse(text.str());
-  } catch (const json::parse_error& e) {
-    throw ContentError(relativePath + ": not valid JSON: " + e.what());
+    json result;
+    DepthLimitedSax sax(result, file);
+    json::sax_parse(text, &sax);
+    return result;
+  } catch (const ContentError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ContentError(file + ": not valid JSON: " + e.what());
   }
 }
 
@@ -399,42 +563,19 @@ MaterialRef Assets::material(const std::string& name) {
   if (auto it = materials_.find(name); it != materials_.end()) return it->second;
   std::string file = "materials/" + name + ".json";
   json doc = readJson(file);
-  auto fail = [&](const std::string& problem) -> void { throw ContentError(file + ": " + problem); };
-  if (!doc.is_object()) fail("a material file holds a JSON object");
+  BuildContext ctx(*this, file);
+  if (!doc.is_object()) ctx.fail("a material file holds a JSON object");
   auto m = std::make_shared<Material>();
   m->name = name;
-  auto color = [&](const json& j, const std::string& what) {
-    if (!j.is_array() || (j.size() != 3 && j.size() != 4)) fail(what + " must be [r, g, b] or [r, g, b, a]");
-    for (const auto& x : j)
-      if (!x.is_number()) fail(what + " must hold numbers");
-    return Color(j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),
-                 j.size() == 4 ? j[3].get<float>() : 1.0f);
-  };
-  for (auto it = doc.begin(); it != doc.end(); ++it) {
-    const std::string& k = it.key();
-    const json& v = it.value();
-    if (k == "shader") {
-      if (!v.is_string()) fail("\"shader\" must be a text");
-      m->shader = v.get<std::string>();
-    } else if (k == "color") {
-      m->setColor(color(v, "\"color\""));
-    } else if (k == "colors") {
-      if (!v.is_object()) fail("\"colors\" must map property names to colours");
-      for (auto c = v.begin(); c != v.end(); ++c) m->SetColor(c.key(), color(c.value(), c.key()));
-    } else if (k == "mainTexture") {
-      if (!v.is_string()) fail("\"mainTexture\" must be a text");
-      m->mainTexture = v.get<std::string>();
-    } else if (k == "tiling") {
-      if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
-        fail("\"tiling\" must be [x, y]");
-      m->mainTextureScale = {v[0].get<float>(), v[1].get<float>()};
-    } else if (k == "metallic" || k == "smoothness") {
-      if (!v.is_number()) fail("\"" + k + "\" must be a number");
-      (k == "metallic" ? m->metallic : m->smoothness) = v.get<float>();
-    } else {
-      fail("unknown key \"" + k + "\"");
+  guarded(ctx, [&] {
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+      ctx.setWhere(nullptr, it.key());
+      auto f = std::find_if(materialFields().begin(), materialFields().end(),
+                            [&](const MaterialField& x) { return x.name == it.key(); });
+      if (f == materialFields().end()) ctx.fail("unknown key \"" + it.key() + "\"");
+      f->read(*m, it.value(), ctx);
     }
-  }
+  });
   materials_[name] = m;
   return m;
 }
@@ -483,33 +624,50 @@ ContentLoader::Objects ContentLoader::buildScene(Assets& assets, const json& doc
   BuildContext ctx(assets, file);
   if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
     ctx.fail("a scene file holds {\"name\": ..., \"objects\": [...]}");
-  Objects out;
-  for (const auto& obj : doc["objects"]) build(obj, nullptr, out, ctx);
-  ctx.runDeferred();
-  return out;
+  return guarded(ctx, [&] {
+    Objects out;
+    for (const auto& obj : doc["objects"]) build(obj, nullptr, out, ctx);
+    ctx.runDeferred();
+    return out;
+  });
 }
 
 ContentLoader::Objects ContentLoader::buildPrefab(Assets& assets, const PrefabAsset& prefab) {
-  BuildContext ctx(assets, "prefabs/" + prefab.path + ".json");
-  Objects out;
-  build(prefab.root, nullptr, out, ctx);
-  ctx.runDeferred();
-  return out;
+  return buildPrefabIn(assets, prefab, {"prefabs/" + prefab.path});
 }
 
 ContentLoader::Objects ContentLoader::clone(Assets& assets, GameObject* original) {
+  // The subtree in build order, parents first, each with its parent's position in the list.
+  std::vector<std::pair<const GameObject*, size_t>> order;
+  std::vector<std::pair<const GameObject*, size_t>> pending{{original, 0}};
   CloneSave save;
-  assignIds(original, save);
-  json doc = serialize(original, save);
+  while (!pending.empty()) {
+    auto [g, parent] = pending.back();
+    pending.pop_back();
+    size_t index = order.size();
+    order.emplace_back(g, parent);
+    save.ids[g] = "#" + std::to_string(save.ids.size());
+    for (auto& c : g->components()) save.ids[c.get()] = "#" + std::to_string(save.ids.size());
+    const auto& kids = g->transform().children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) pending.emplace_back((*it)->gameObject(), index);
+  }
+  std::vector<json> entries;
+  entries.reserve(order.size());
+  for (const auto& [g, parent] : order) entries.push_back(copyEntry(g, save));
   BuildContext ctx(assets, "copy of " + original->path());
   ctx.externals = save.externals;
   ctx.cloneMaterials = save.materials;
   ctx.clonePrefabs = save.prefabs;
-  Objects out;
-  build(doc, nullptr, out, ctx);
-  ctx.runDeferred();
-  out.front()->setName(original->name() + "(Clone)");
-  return out;
+  return guarded(ctx, [&] {
+    Objects out;
+    std::vector<GameObject*> built;
+    built.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+      built.push_back(buildNode(entries[i], i == 0 ? nullptr : built[order[i].second], out, ctx));
+    ctx.runDeferred();
+    out.front()->setName(original->name() + "(Clone)");
+    return out;
+  });
 }
 
 json ContentLoader::dumpFields(const Component& component) {
@@ -518,6 +676,20 @@ json ContentLoader::dumpFields(const Component& component) {
   if (const TypeInfo* info = component.typeInfo())
     for (const FieldInfo* f : info->fields()) fields[f->name] = f->write(component, save);
   return fields;
+}
+
+json ContentLoader::dumpHeader(const GameObject& object) {
+  DumpSave save;
+  json header = json::object();
+  for (const HeaderField& f : headerFields()) header[f.name] = f.write(object, save);
+  return header;
+}
+
+json ContentLoader::dumpMaterial(const Material& material) {
+  DumpSave save;
+  json out = json::object();
+  for (const MaterialField& f : materialFields()) out[f.name] = f.write(material, save);
+  return out;
 }
 
 }  // namespace engine

@@ -69,6 +69,12 @@ class ContentLoader {
 
   // A component's registered fields with their current values; references as {"path": ...}.
   static nlohmann::json dumpFields(const Component& component);
+  // An object's name, tag, flags and local pose, as content writes them.
+  static nlohmann::json dumpHeader(const GameObject& object);
+  static nlohmann::json dumpMaterial(const Material& material);
 };
+
+// Parses a content file's text; malformed, out-of-range or too deeply nested JSON is a ContentError.
+nlohmann::json parseContent(const std::string& text, const std::string& file);
 
 }  // namespace engine

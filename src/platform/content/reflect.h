@@ -34,6 +34,11 @@ struct IsRef<Ref<T>> : std::true_type {};
 Object* resolveAs(Object* target, std::type_index wanted, bool wantGameObject);
 std::string kindOfJson(const json& j);
 float readNumber(const json& j, LoadContext& ctx);
+double readDouble(const json& j, LoadContext& ctx);
+// A whole number within [lo, hi]; unsigned values beyond int64 are out of range, not wrapped.
+int64_t readInteger(const json& j, int64_t lo, int64_t hi, LoadContext& ctx);
+// A component registration that cannot stand ends the program at start-up with the reason.
+[[noreturn]] void registrationFailed(const std::string& reason);
 }  // namespace detail
 
 template <>
@@ -54,10 +59,7 @@ template <>
 struct FieldCodec<int> {
   static constexpr const char* kind = "whole number";
   static void read(const json& j, int& v, LoadContext& ctx) {
-    if (!j.is_number_integer()) ctx.fail("expected a whole number, found " + detail::kindOfJson(j));
-    auto x = j.get<int64_t>();
-    if (x < INT32_MIN || x > INT32_MAX) ctx.fail("number out of range for a 32-bit integer");
-    v = static_cast<int>(x);
+    v = static_cast<int>(detail::readInteger(j, INT32_MIN, INT32_MAX, ctx));
   }
   static json write(int v, SaveContext&) { return v; }
 };
@@ -73,8 +75,7 @@ template <>
 struct FieldCodec<double> {
   static constexpr const char* kind = "number";
   static void read(const json& j, double& v, LoadContext& ctx) {
-    if (!j.is_number()) ctx.fail("expected a number, found " + detail::kindOfJson(j));
-    v = j.get<double>();
+    v = detail::readDouble(j, ctx);
   }
   static json write(double v, SaveContext&) { return v; }
 };
@@ -140,9 +141,7 @@ struct FieldCodec<Color32> {
       ctx.fail("expected a colour [r, g, b, a] of 0..255");
     uint8_t ch[4] = {0, 0, 0, 255};
     for (size_t i = 0; i < j.size(); ++i) {
-      if (!j[i].is_number_integer() || j[i].get<int64_t>() < 0 || j[i].get<int64_t>() > 255)
-        ctx.fail("colour channels must be whole numbers 0..255");
-      ch[i] = static_cast<uint8_t>(j[i].get<int64_t>());
+      ch[i] = static_cast<uint8_t>(detail::readInteger(j[i], 0, 255, ctx));
     }
     c = {ch[0], ch[1], ch[2], ch[3]};
   }
@@ -280,17 +279,22 @@ struct FieldCodec<std::array<T, N>> {
   }
 };
 
-template <class E>
-requires std::is_enum_v<E>
-struct FieldCodec<E> {
-  static constexpr const char* kind = "enumeration value";
-  static void read(const json& j, E& v, LoadContext& ctx) {
-    int x = 0;
-    FieldCodec<int>::read(j, x, ctx);
-    v = static_cast<E>(x);
-  }
-  static json write(E v, SaveContext&) { return static_cast<int>(v); }
-};
+// Enumerations have no codec of their own: a field declares its value names (TypeBuilder::field below).
+
+// A field read and written through a getter and a setter: object headers and materials. The value is a
+// copy, so the type must not hold references resolved later.
+template <class Owner, class V, class Get, class Set>
+FieldOf<Owner> property(std::string name, Get get, Set set) {
+  using Codec = FieldCodec<V>;
+  static_assert(!detail::IsRef<V>::value, "a property cannot hold a deferred reference");
+  return {std::move(name), Codec::kind,
+          [get, set](Owner& o, const json& j, LoadContext& ctx) {
+            V v = get(o);
+            Codec::read(j, v, ctx);
+            set(o, std::move(v));
+          },
+          [get](const Owner& o, SaveContext& s) -> json { return Codec::write(get(o), s); }};
+}
 
 namespace detail {
 template <class M>
@@ -328,7 +332,7 @@ class TypeBuilder {
     return *this;
   }
 
-  // An enumeration read by name ("Blink") or number.
+  // An enumeration read by name ("Blink") or by its number among the names; nothing else.
   template <class E>
   requires std::is_enum_v<E> TypeBuilder& field(const std::string& name, E T::*member,
                                                 std::vector<std::string> names) {
@@ -342,13 +346,41 @@ class TypeBuilder {
                                               }
                                             ctx.fail("unknown value \"" + j.get<std::string>() + "\"");
                                           }
-                                          FieldCodec<E>::read(j, static_cast<T&>(c).*member, ctx);
+                                          auto last = static_cast<int64_t>(names.size()) - 1;
+                                          static_cast<T&>(c).*member =
+                                              static_cast<E>(detail::readInteger(j, 0, last, ctx));
                                         },
                                         [member, names](const Component& c, SaveContext&) -> json {
                                           auto i = static_cast<size_t>(static_cast<const T&>(c).*member);
                                           return i < names.size() ? json(names[i])
                                                                   : json(static_cast<int>(i));
                                         }});
+    return *this;
+  }
+
+  // A value that must also pass `check`, which returns the problem or an empty text.
+  template <class F>
+  TypeBuilder& field(const std::string& name, F T::*member, std::string (*check)(const F&)) {
+    field(name, member);
+    FieldInfo& f = info_.ownFields.back();
+    f.read = [member, check, read = f.read](Component& c, const json& j, LoadContext& ctx) {
+      read(c, j, ctx);
+      if (std::string problem = check(static_cast<T&>(c).*member); !problem.empty()) ctx.fail(problem);
+    };
+    return *this;
+  }
+
+  // A number limited to [lo, hi].
+  template <class F>
+  requires std::is_arithmetic_v<F> TypeBuilder& field(const std::string& name, F T::*member, F lo, F hi) {
+    field(name, member);
+    FieldInfo& f = info_.ownFields.back();
+    f.kind += " in " + json(lo).dump() + ".." + json(hi).dump();
+    f.read = [member, lo, hi, read = f.read](Component& c, const json& j, LoadContext& ctx) {
+      read(c, j, ctx);
+      F v = static_cast<T&>(c).*member;
+      if (v < lo || v > hi) ctx.fail("value " + json(v).dump() + " is outside " + json(lo).dump() + ".." + json(hi).dump());
+    };
     return *this;
   }
 
@@ -385,9 +417,12 @@ bool registerComponent(const char* name, void (*reflect)(TypeBuilder<T>&)) {
   info.baseType =
       std::is_same_v<Base, Component> ? std::type_index(typeid(void)) : std::type_index(typeid(Base));
   if constexpr (!std::is_abstract_v<T>) info.create = [] { return std::unique_ptr<Component>(new T()); };
-  TypeInfo& stored = Registry::instance().add(std::move(info));
-  TypeBuilder<T> builder(stored);
-  reflect(builder);
+  try {
+    TypeBuilder<T> builder(Registry::instance().add(std::move(info)));
+    reflect(builder);
+  } catch (const std::exception& e) {
+    detail::registrationFailed(e.what());
+  }
   return true;
 }
 

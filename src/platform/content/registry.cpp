@@ -1,6 +1,9 @@
 #include "platform/content/registry.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 #include "platform/core/game_object.h"
 #include "platform/services/log.h"
@@ -15,11 +18,8 @@ Registry& Registry::instance() {
 
 TypeInfo& Registry::add(TypeInfo info) {
   for (auto& t : types_)
-    if (t->name == info.name) {
-      // Two registrations under one name are a programming error; the later one wins so tests can see it.
-      *t = std::move(info);
-      return *t;
-    }
+    if (t->name == info.name)
+      throw std::logic_error("the component type name \"" + info.name + "\" is registered twice");
   types_.push_back(std::make_unique<TypeInfo>(std::move(info)));
   return *types_.back();
 }
@@ -40,6 +40,12 @@ std::vector<const TypeInfo*> Registry::all() const {
   std::vector<const TypeInfo*> out;
   for (auto& t : types_) out.push_back(t.get());
   return out;
+}
+
+Component* findComponent(const GameObject& object, const std::string& typeName) {
+  for (auto& c : object.components())
+    if (c->typeInfo() && c->typeInfo()->isA(typeName)) return c.get();
+  return nullptr;
 }
 
 const TypeInfo* findTypeInfo(std::type_index type) {
@@ -111,17 +117,18 @@ Object* resolveAs(Object* target, std::type_index wanted, bool wantGameObject) {
   auto* comp = dynamic_cast<Component*>(target);
   if (wantGameObject) return go ? static_cast<Object*>(go) : (comp ? comp->gameObject() : nullptr);
   const TypeInfo* info = Registry::instance().find(wanted);
-  auto matches = [&](Component* c) {
-    if (std::type_index(typeid(*c)) == wanted) return true;
-    if (!info || !c->typeInfo()) return false;
-    return c->typeInfo()->isA(info->name);
-  };
-  if (comp && matches(comp)) return comp;
+  if (!info) {
+    // An unregistered type is matched by its exact class.
+    GameObject* owner = go ? go : (comp ? comp->gameObject() : nullptr);
+    if (comp && std::type_index(typeid(*comp)) == wanted) return comp;
+    if (owner)
+      for (auto& c : owner->components())
+        if (std::type_index(typeid(*c)) == wanted) return c.get();
+    return nullptr;
+  }
+  if (comp && comp->typeInfo() && comp->typeInfo()->isA(info->name)) return comp;
   GameObject* owner = go ? go : (comp ? comp->gameObject() : nullptr);
-  if (!owner) return nullptr;
-  for (auto& c : owner->components())
-    if (matches(c.get())) return c.get();
-  return nullptr;
+  return owner ? findComponent(*owner, info->name) : nullptr;
 }
 
 std::string kindOfJson(const nlohmann::json& j) {
@@ -143,11 +150,32 @@ std::string kindOfJson(const nlohmann::json& j) {
   }
 }
 
-float readNumber(const nlohmann::json& j, LoadContext& ctx) {
+double readDouble(const nlohmann::json& j, LoadContext& ctx) {
   if (!j.is_number()) ctx.fail("expected a number, found " + kindOfJson(j));
   double v = j.get<double>();
   if (!std::isfinite(v)) ctx.fail("number is not finite");
+  return v;
+}
+
+float readNumber(const nlohmann::json& j, LoadContext& ctx) {
+  double v = readDouble(j, ctx);
+  if (std::fabs(v) > std::numeric_limits<float>::max()) ctx.fail("number " + j.dump() + " is out of range");
   return static_cast<float>(v);
+}
+
+int64_t readInteger(const nlohmann::json& j, int64_t lo, int64_t hi, LoadContext& ctx) {
+  if (!j.is_number_integer()) ctx.fail("expected a whole number, found " + kindOfJson(j));
+  bool inRange = j.is_number_unsigned() ? j.get<uint64_t>() <= static_cast<uint64_t>(std::max<int64_t>(hi, 0)) &&
+                                              static_cast<int64_t>(j.get<uint64_t>()) >= lo
+                                        : j.get<int64_t>() >= lo && j.get<int64_t>() <= hi;
+  if (!inRange)
+    ctx.fail("number " + j.dump() + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
+  return j.is_number_unsigned() ? static_cast<int64_t>(j.get<uint64_t>()) : j.get<int64_t>();
+}
+
+void registrationFailed(const std::string& reason) {
+  std::fprintf(stderr, "barricade: cannot start: %s\n", reason.c_str());
+  std::abort();
 }
 
 }  // namespace detail
@@ -161,6 +189,8 @@ void FieldCodec<Event>::read(const json& j, Event& e, LoadContext& ctx) {
     if (!b.is_object() || !b.contains("target") || !b.contains("method") || !b["method"].is_string())
       ctx.fail("binding " + std::to_string(i) + " needs a target and a method name");
     std::string method = b["method"].get<std::string>();
+    if (b.contains("component") && !b["component"].is_string())
+      ctx.fail("binding " + std::to_string(i) + ": \"component\" must be a type name");
     std::string component = b.value("component", std::string());
     json argument = b.value("argument", json());
     Event::Binding* slot = &e.bindings()[i];
@@ -168,13 +198,11 @@ void FieldCodec<Event>::read(const json& j, Event& e, LoadContext& ctx) {
       Component* c = dynamic_cast<Component*>(target);
       if (auto* go = dynamic_cast<GameObject*>(target)) {
         c = nullptr;
-        for (auto& comp : go->components()) {
-          if (!comp->typeInfo()) continue;
-          if (!component.empty() ? comp->typeInfo()->isA(component)
-                                 : comp->typeInfo()->method(method) != nullptr) {
-            c = comp.get();
-            break;
-          }
+        if (!component.empty()) {
+          c = findComponent(*go, component);
+        } else {
+          for (auto& comp : go->components())
+            if (!c && comp->typeInfo() && comp->typeInfo()->method(method)) c = comp.get();
         }
         if (!c) ctx.fail("binding target has no component with a method \"" + method + "\"");
       }
@@ -192,12 +220,10 @@ void FieldCodec<Event>::read(const json& j, Event& e, LoadContext& ctx) {
           slot->argument = argument.get<bool>();
           break;
         case ArgKind::Int:
-          if (!argument.is_number_integer()) ctx.fail("method " + method + " takes a whole-number argument");
-          slot->argument = argument.get<int>();
+          slot->argument = static_cast<int>(detail::readInteger(argument, INT32_MIN, INT32_MAX, ctx));
           break;
         case ArgKind::Float:
-          if (!argument.is_number()) ctx.fail("method " + method + " takes a number argument");
-          slot->argument = argument.get<float>();
+          slot->argument = detail::readNumber(argument, ctx);
           break;
         case ArgKind::String:
           if (!argument.is_string()) ctx.fail("method " + method + " takes a text argument");

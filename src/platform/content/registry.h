@@ -47,12 +47,16 @@ class SaveContext {
   virtual nlohmann::json prefab(const Prefab& p) = 0;
 };
 
-struct FieldInfo {
+// A named value of a component, an object header or a material, read from and written to content.
+template <class Owner>
+struct FieldOf {
   std::string name;
   std::string kind;  // shown in error messages: "boolean", "number", "list of object references", ...
-  std::function<void(Component&, const nlohmann::json&, LoadContext&)> read;
-  std::function<nlohmann::json(const Component&, SaveContext&)> write;
+  std::function<void(Owner&, const nlohmann::json&, LoadContext&)> read;
+  std::function<nlohmann::json(const Owner&, SaveContext&)> write;
+  bool copied = true;  // false when another field of the table carries the same value for copies
 };
+using FieldInfo = FieldOf<Component>;
 
 enum class ArgKind { None, Bool, Int, Float, String, Object };
 using BindValue = std::variant<std::monostate, bool, int, float, std::string, Ref<GameObject>>;
@@ -82,6 +86,7 @@ struct TypeInfo {
 class Registry {
  public:
   static Registry& instance();
+  // Throws std::logic_error when the name is taken: two types under one name are a programming error.
   TypeInfo& add(TypeInfo info);
   const TypeInfo* find(const std::string& name) const;
   const TypeInfo* find(std::type_index type) const;
@@ -90,6 +95,9 @@ class Registry {
  private:
   std::vector<std::unique_ptr<TypeInfo>> types_;
 };
+
+// The first component of `object` whose registered type is `typeName` or derives from it.
+Component* findComponent(const GameObject& object, const std::string& typeName);
 
 // A list of method bindings from content, plus listeners added in code; `Invoke` calls them in order.
 class Event {

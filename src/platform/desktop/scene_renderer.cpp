@@ -133,10 +133,7 @@ void main() {}
 )";
 
 int shaderMode(const std::string& shader) {
-  if (shader == "metallic") return 1;
-  if (shader == "unlit") return 2;
-  if (shader == "checker") return 3;
-  return 0;
+  return static_cast<int>(shaderKind(shader).value_or(ShaderKind::Standard));
 }
 
 Matrix4x4 viewMatrix(Vector3 position, Quaternion rotation) {

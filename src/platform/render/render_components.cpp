@@ -1,8 +1,34 @@
 #include "platform/render/render_components.h"
 
+#include <algorithm>
+
 #include "platform/content/reflect.h"
+#include "platform/render/primitive_mesh.h"
 
 namespace engine {
+
+const std::vector<std::string>& shaderNames() {
+  static const std::vector<std::string> names = {"standard", "metallic", "unlit", "checker"};
+  return names;
+}
+
+std::optional<ShaderKind> shaderKind(const std::string& name) {
+  const auto& names = shaderNames();
+  auto it = std::find(names.begin(), names.end(), name);
+  if (it == names.end()) return std::nullopt;
+  return static_cast<ShaderKind>(it - names.begin());
+}
+
+const std::vector<std::string>& textureNames() {
+  static const std::vector<std::string> names = {"checker"};
+  return names;
+}
+
+namespace {
+std::string checkMesh(const std::string& name) {
+  return primitiveMesh(name) ? std::string() : "unknown mesh \"" + name + "\"";
+}
+}  // namespace
 
 Camera* Camera::main() {
   Camera* fallback = nullptr;
@@ -14,7 +40,7 @@ Camera* Camera::main() {
 }
 
 BARRICADE_COMPONENT(MeshFilter) {
-  t.field("mesh", &MeshFilter::mesh);
+  t.field("mesh", &MeshFilter::mesh, &checkMesh);
 }
 
 BARRICADE_COMPONENT(MeshRenderer) {

@@ -1,5 +1,6 @@
 #pragma once
 // What the renderer draws: primitive meshes with shared materials, cameras and a light.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,12 @@
 #include "platform/core/game_object.h"
 
 namespace engine {
+
+// The shaders and procedural textures the renderer has; a material naming any other is refused at load.
+enum class ShaderKind { Standard, Metallic, Unlit, Checker };
+const std::vector<std::string>& shaderNames();  // in ShaderKind order
+std::optional<ShaderKind> shaderKind(const std::string& name);
+const std::vector<std::string>& textureNames();
 
 // "box", "sphere", "cylinder", "capsule", "plane", "quad"; sizes are the unit primitive scaled by the
 // transform.

@@ -177,7 +177,7 @@ std::string Text::plainText() const {
 
 BARRICADE_COMPONENT_DERIVED(Text, Graphic) {
   t.field("text", &Text::text);
-  t.field("fontSize", &Text::fontSize);
+  t.field("fontSize", &Text::fontSize, 1, 500);
   t.field("alignment", &Text::alignment,
           {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight", "LowerLeft",
            "LowerCenter", "LowerRight"});

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "platform/content/content.h"
+#include "platform/content/reflect.h"
+#include "platform/ui/ui.h"
+#include "support/test_world.h"
+
+using namespace engine;
+using testing_support::TestWorld;
+
+namespace {
+
+struct Case {
+  const char* what;
+  std::string objects;
+  std::string expected;  // a part of the load error
+};
+
+void expectRefused(TestWorld& w, const std::string& objects, const std::string& expected) {
+  w.addScene("S", objects);
+  EXPECT_FALSE(w.engine.loadSceneNow("S")) << objects;
+  EXPECT_NE(w.engine.lastLoadError().find(expected), std::string::npos)
+      << "got: " << w.engine.lastLoadError() << "\nwanted: " << expected;
+}
+
+TEST(ContentTest, PrefabsThatInstantiateThemselvesAreRefusedWithTheChain) {
+  struct Prefabs {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string expected;
+  };
+  std::vector<Prefabs> cases = {
+      {"its root", {{"a", R"({"prefab": "a"})"}}, "prefabs/a -> prefabs/a"},
+      {"a child", {{"a", R"({"name": "A", "children": [{"name": "B", "children": [{"prefab": "a"}]}]})"}},
+       "prefabs/a -> prefabs/a"},
+      {"two prefabs",
+       {{"a", R"({"name": "A", "children": [{"prefab": "b"}]})"}, {"b", R"({"name": "B", "children": [{"prefab": "a"}]})"}},
+       "prefabs/a -> prefabs/b -> prefabs/a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestWorld w;
+    for (const auto& [path, root] : c.files) w.addPrefab(path, root);
+    expectRefused(w, R"([{"prefab": "a"}])", c.expected);
+  }
+  TestWorld fine;
+  fine.addPrefab("leaf", R"({"name": "Leaf"})");
+  fine.addPrefab("pair", R"({"name": "Pair", "children": [{"prefab": "leaf"}, {"prefab": "leaf"}]})");
+  fine.addScene("S", R"([{"prefab": "pair"}, {"prefab": "pair"}])");
+  EXPECT_TRUE(fine.engine.loadSceneNow("S")) << fine.engine.lastLoadError();
+}
+
+TEST(ContentTest, BadValuesAreContentErrorsNamingFileObjectAndField) {
+  const std::string button = R"({"type": "Button", "id": "b", "fields": {"onClick": [{"target": {"ref": "b"}, )";
+  std::vector<Case> cases = {
+      {"a number beyond double", R"([{"name": "A", "position": [0, 1e400, 0]}])", "scenes/S.json: not valid JSON"},
+      {"a binding's component as a number", R"([{"name": "A", "components": [)" + button + R"("component": 5, "method": "Play"}]}}]}])",
+       "scenes/S.json: A: Button.onClick: binding 0: \"component\" must be a type name"},
+      {"a float beyond float", R"([{"name": "A", "position": [0, 1e300, 0]}])", "scenes/S.json: A: position: number 1e+300 is out of range"},
+      {"an unsigned beyond int", R"([{"name": "A", "layer": 18446744073709551615}])", "scenes/S.json: A: layer: number 18446744073709551615 is outside"},
+      {"an int below int", R"([{"name": "A", "layer": -2147483649}])", "A: layer: number -2147483649 is outside"},
+      {"an enumeration number not listed", R"([{"name": "A", "components": [{"type": "Text", "fields": {"fontStyle": 7}}]}])",
+       "A: Text.fontStyle: number 7 is outside 0..3"},
+      {"a font size that cannot be drawn", R"([{"name": "A", "components": [{"type": "Text", "fields": {"fontSize": 100000}}]}])",
+       "A: Text.fontSize: value 100000 is outside 1..500"},
+      {"an unknown picture", R"([{"name": "A", "components": [{"type": "Image", "fields": {"sprite": "nosuch"}}]}])",
+       "A: Image.sprite: unknown picture \"nosuch\""},
+      {"an unknown clip", R"([{"name": "A", "components": [{"type": "AudioSource", "fields": {"clip": "nosuch"}}]}])",
+       "A: AudioSource.clip: unknown audio clip \"nosuch\""},
+      {"an unknown mesh", R"([{"name": "A", "components": [{"type": "MeshFilter", "fields": {"mesh": "teapot"}}]}])",
+       "A: MeshFilter.mesh: unknown mesh \"teapot\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestWorld w;
+    expectRefused(w, c.objects, c.expected);
+  }
+}
+
+TEST(ContentTest, MaterialsReadThroughTheirFieldsAndRefuseWhatTheRendererLacks) {
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"shader": "toon"})", "materials/m.json: shader: unknown shader \"toon\""},
+      {R"({"mainTexture": "marble"})", "materials/m.json: mainTexture: unknown texture \"marble\""},
+      {R"({"color": [1, 1e39, 0]})", "materials/m.json: color: number 1e+39 is out of range"},
+      {R"({"colors": {"_CandyColor": [1, 0, 1e300]}})", "materials/m.json: colors: number 1e+300 is out of range"},
+      {R"({"tiling": [1, "x"]})", "materials/m.json: tiling: expected a number"},
+      {R"({"glow": 1})", "materials/m.json: glow: unknown key"},
+  };
+  for (const auto& [material, expected] : cases) {
+    SCOPED_TRACE(material);
+    TestWorld w;
+    w.dir.write("materials/m.json", material);
+    expectRefused(w, R"([{"name": "A", "components": [{"type": "MeshRenderer", "fields": {"materials": ["m"]}}]}])",
+                  expected);
+  }
+  TestWorld w;
+  w.dir.write("materials/m.json",
+              R"({"shader": "metallic", "color": [1, 0, 0], "colors": {"_CandyColor": [0, 0, 1, 0.5]},
+                  "mainTexture": "checker", "tiling": [2, 3], "metallic": 0.5, "smoothness": 0.25})");
+  json dumped = ContentLoader::dumpMaterial(*w.engine.assets().material("m"));
+  EXPECT_EQ(dumped["shader"], "metallic");
+  EXPECT_EQ(dumped["colors"]["_CandyColor"], json::array({0.0, 0.0, 1.0, 0.5}));
+  EXPECT_EQ(dumped["tiling"], json::array({2.0, 3.0}));
+}
+
+TEST(ContentTest, DeepJsonIsRefusedWhileParsing) {
+  TestWorld w;
+  std::string deep(100000, '[');
+  expectRefused(w, deep, "scenes/S.json: nested deeper than 256 levels");
+  std::string fine = std::string(200, '[') + std::string(200, ']');
+  EXPECT_NO_THROW(parseContent(fine, "f.json"));
+}
+
+TEST(ContentTest, AFailedLoadKeepsTheCurrentScene) {
+  TestWorld w;
+  w.addScene("One", R"([{"name": "Kept"}])");
+  ASSERT_TRUE(w.engine.loadSceneNow("One"));
+  w.addScene("Two", R"([{"name": "A", "layer": 18446744073709551615}])");
+  w.engine.loadScene("Two");
+  w.frames(2);
+  EXPECT_EQ(w.engine.activeScene().name, "One");
+  EXPECT_TRUE(GameObject::Find("Kept"));
+}
+
+TEST(ContentTest, TheHeaderTableDrivesLoadCopyAndDump) {
+  TestWorld w;
+  w.addScene("One", R"([{"name": "A", "tag": "Player", "active": false, "static": true, "layer": 5,
+                         "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2],
+                         "children": [{"name": "B", "position": [0, 1, 0]}]}])");
+  ASSERT_TRUE(w.engine.loadSceneNow("One")) << w.engine.lastLoadError();
+  GameObject* a = w.engine.findIncludingInactive("A");
+  ASSERT_TRUE(a);
+  GameObject* copy = Instantiate(a);
+  ASSERT_TRUE(copy);
+  json original = ContentLoader::dumpHeader(*a), copied = ContentLoader::dumpHeader(*copy);
+  EXPECT_EQ(copied["name"], "A(Clone)");
+  for (const char* key : {"tag", "active", "static", "layer", "rotationQ", "scale"}) EXPECT_EQ(copied[key], original[key]) << key;
+  EXPECT_EQ(original["layer"], 5);
+  EXPECT_EQ(original["tag"], "Player");
+  ASSERT_EQ(copy->transform().children().size(), 1u);
+  EXPECT_EQ(copy->transform().children()[0]->gameObject()->name(), "B");
+}
+
+TEST(ContentTest, ACopyOfADeepLiveChainIsBuiltWithoutRecursion) {
+  TestWorld w;
+  w.addScene("One", "[]");
+  ASSERT_TRUE(w.engine.loadSceneNow("One"));
+  GameObject* root = w.engine.createObject("n0");
+  GameObject* last = root;
+  for (int i = 1; i < 5000; ++i) {
+    GameObject* g = w.engine.createObject("n" + std::to_string(i));
+    g->transform().SetParent(&last->transform(), false);
+    last = g;
+  }
+  auto objects = ContentLoader::clone(w.engine.assets(), root);
+  ASSERT_EQ(objects.size(), 5000u);
+  EXPECT_EQ(objects.back()->name(), "n4999");
+  EXPECT_EQ(objects.back()->parent(), objects[objects.size() - 2].get());
+}
+
+TEST(RegistryTest, ASecondTypeUnderOneNameIsRefusedNamingIt) {
+  Registry registry;
+  TypeInfo first;
+  first.name = "Twice";
+  registry.add(first);
+  try {
+    registry.add(first);
+    FAIL() << "the second registration was accepted";
+  } catch (const std::logic_error& e) {
+    EXPECT_NE(std::string(e.what()).find("\"Twice\" is registered twice"), std::string::npos);
+  }
+  EXPECT_EQ(registry.all().size(), 1u);
+}
+
+TEST(RegistryTest, ComponentsAreFoundByTheirTypeNameOrABaseName) {
+  GameObject g("G");
+  auto* text = static_cast<Text*>(g.attach(Registry::instance().find("Text")->create(), Registry::instance().find("Text")));
+  EXPECT_EQ(findComponent(g, "Text"), text);
+  EXPECT_EQ(findComponent(g, "Graphic"), text);
+  EXPECT_EQ(findComponent(g, "Image"), nullptr);
+}
+
+}  // namespace
