@@ -1,14 +1,16 @@
 #include "platform/core/runtime.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <csignal>
 #include <stdexcept>
 
-#include "platform/services/clock.h"
 #include "platform/content/content.h"
+#include "platform/sdk/analytics_sdk.h"
+#include "platform/services/clock.h"
 #include "platform/services/log.h"
 #include "platform/services/save_dir.h"
-#include "platform/sdk/analytics_sdk.h"
 #include "platform/services/settings_store.h"
 
 namespace engine {
@@ -20,10 +22,35 @@ std::vector<SystemFactory>& factories() {
 }
 Runtime* currentRuntime = nullptr;
 volatile std::sig_atomic_t quitSignalled = 0;
+
+void onStopSignal(int signal) {
+  if (quitSignalled) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  Runtime::requestQuitFromSignal(signal);
+}
 }  // namespace
 
-void Runtime::requestQuitFromSignal() {
-  quitSignalled = 1;
+void Runtime::requestQuitFromSignal(int signal) {
+  quitSignalled = signal > 0 ? signal : SIGTERM;
+}
+
+int Runtime::quitSignal() {
+  return quitSignalled;
+}
+
+void Runtime::installSignalHandlers() {
+  std::vector<int> stops = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                            SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,  SIGSTKFLT};
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) stops.push_back(s);
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  for (int s : stops) sigaction(s, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 void Runtime::frame(double realDeltaSeconds) {
