@@ -223,7 +223,8 @@ expect-field LevelHud Input_CTR isReverse false
 
 TEST(HeadlessTest, WithoutADisplayTheWindowSaysHowToRunInsteadOfRunningUnseen) {
   testing_support::TempDir dir;
-  std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY ";
+  // These runs open OpenGL, whose drivers leave allocations behind at exit (see docs/desktop.md).
+  std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ";
   GameRun r = runShell(noDisplay + game(dir) + " --run-for 2");
   if (r.out.find("has no desktop window") != std::string::npos) GTEST_SKIP() << r.out;
   EXPECT_EQ(r.status, 1) << r.out;

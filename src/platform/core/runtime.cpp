@@ -23,18 +23,14 @@ std::vector<SystemFactory>& factories() {
 Runtime* currentRuntime = nullptr;
 volatile std::sig_atomic_t quitSignalled = 0;
 
+// Repeats change nothing: timeout(1) and a terminal send one signal to the process and its group alike.
 void onStopSignal(int signal) {
-  if (quitSignalled) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    return;
-  }
   Runtime::requestQuitFromSignal(signal);
 }
 }  // namespace
 
 void Runtime::requestQuitFromSignal(int signal) {
-  quitSignalled = signal > 0 ? signal : SIGTERM;
+  if (!quitSignalled) quitSignalled = signal > 0 ? signal : SIGTERM;
 }
 
 int Runtime::quitSignal() {
