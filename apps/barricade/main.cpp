@@ -1,138 +1,302 @@
 // barricade: the desktop game by default, or --headless for automation, tests and benchmarks.
-#include <csignal>
+// Exit statuses: 0 done, 1 a failure while running (a script line, a write, a scene that does not load),
+// 2 a bad option or script value (nothing has run), 128+N stopped by signal N (the settings saved).
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/automation/automation.h"
-#include "platform/desktop/desktop_entry.h"
-#include "platform/services/log.h"
 #include "platform/core/runtime.h"
+#include "platform/desktop/desktop_entry.h"
+#include "platform/sdk/analytics_sdk.h"
+#include "platform/services/clock.h"
+#include "platform/services/log.h"
 
 namespace {
 
-const char* kUsage = R"(usage: barricade [options]
+using engine::RuntimeOptions;
 
-  --headless               run without a window on a virtual clock (automation, tests, benchmarks)
-  --script FILE            run an automation script (- reads standard input); implies --headless
-  --save-dir DIR           settings, analytics and log folder (default $XDG_DATA_HOME/barricade)
-  --assets DIR             content folder (default: assets beside the binary)
-  --clock YYYY-MM-DDTHH:MM:SS   headless local time
-  --ads PROFILE            advert network behaviour (normal, nofill, fail, slow)
-  --analytics STATUS       analytics dependency check result (Available, UnavailableOther, ...)
-  --scene NAME             start as usual, then load NAME after the splash scene's first frame
-  --frame-dt SECONDS       headless frame step (default 1/60)
-  --run-for SECONDS        headless without a script: run this long, then quit
-  --phone                  headless: pose as a phone so touch paths run
-  --quiet                  no log lines on standard error
-  --window WxH             window size (default 1280x720)
-  --fullscreen             fullscreen window
-  --screenshot FILE        write a PNG of the frame shown at --at SECONDS
-  --at SECONDS             when to take the screenshot (default 0)
-  --exit-after             quit after the screenshot
-  --bench NAME             run a desktop benchmark and print its figures (render; --screenshot keeps its last frame)
-  --help                   this text
+// Applies a value to the options; returns what is wrong with it, empty when it is fine.
+using Apply = std::function<std::string(RuntimeOptions&, const std::string&)>;
 
-Script commands:
-)";
+struct Option {
+  std::string name;
+  std::string value;  // what the value is, as --help shows it; empty for a flag
+  std::string help;
+  Apply apply;
+};
+
+constexpr double kMaxSeconds = engine::Automation::kMaxSeconds;
+
+bool toDouble(const std::string& s, double& out) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+bool toInt(const std::string& s, int& out) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// Seconds from `min` to one week.
+Apply seconds(double min, std::function<void(RuntimeOptions&, double)> set) {
+  return [min, set](RuntimeOptions& o, const std::string& v) -> std::string {
+    double d = 0;
+    if (!toDouble(v, d) || d < min || d > kMaxSeconds)
+      return "needs seconds from " + std::to_string(static_cast<int>(min)) + " to " +
+             std::to_string(static_cast<int>(kMaxSeconds)) + " (one week), not \"" + v + "\"";
+    set(o, d);
+    return "";
+  };
+}
+
+std::string join(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+std::vector<std::string> analyticsStatuses() {
+  std::vector<std::string> names;
+  for (int i = 0;; ++i) {
+    std::string n(engine::sdk::statusName(static_cast<engine::sdk::DependencyStatus>(i)));
+    if (!names.empty() && n == names.back()) break;  // past the last, the name repeats
+    names.push_back(n);
+  }
+  return names;
+}
+
+const std::vector<std::string> kAdsProfiles = {"normal", "nofill", "fail", "slow"};
+
+const std::vector<Option>& optionTable() {
+  static const std::vector<Option> table = {
+      {"--headless", "", "run without a window on a virtual clock (automation, tests, benchmarks)",
+       [](RuntimeOptions& o, const std::string&) {
+         o.headless = true;
+         return std::string();
+       }},
+      {"--script", "FILE", "run an automation script (- reads standard input); implies --headless",
+       [](RuntimeOptions& o, const std::string& v) {
+         o.script = v;
+         o.headless = true;
+         return std::string();
+       }},
+      {"--save-dir", "DIR",
+       "settings, analytics and log folder (default $XDG_DATA_HOME/barricade, else ~/.local/share/barricade)",
+       [](RuntimeOptions& o, const std::string& v) {
+         if (v.empty()) return std::string("needs a folder");
+         o.saveDir = v;
+         return std::string();
+       }},
+      {"--assets", "DIR", "content folder (default: assets beside the binary)",
+       [](RuntimeOptions& o, const std::string& v) {
+         std::error_code ec;
+         if (!std::filesystem::is_directory(v, ec)) return "\"" + v + "\" is not a folder";
+         o.assetsDir = v;
+         return std::string();
+       }},
+      {"--clock", "YYYY-MM-DDTHH:MM:SS", "headless local time",
+       [](RuntimeOptions& o, const std::string& v) {
+         if (!engine::DateTime::parse(v))
+           return "\"" + v + "\" is not a date and time like 2025-03-05T14:00:00";
+         o.clock = v;
+         return std::string();
+       }},
+      {"--ads", "PROFILE", "advert network behaviour (" + join(kAdsProfiles) + ")",
+       [](RuntimeOptions& o, const std::string& v) {
+         if (std::find(kAdsProfiles.begin(), kAdsProfiles.end(), v) == kAdsProfiles.end())
+           return "unknown profile \"" + v + "\" (there is: " + join(kAdsProfiles) + ")";
+         o.adsProfile = v;
+         return std::string();
+       }},
+      {"--analytics", "STATUS", "analytics dependency check result (" + join(analyticsStatuses()) + ")",
+       [](RuntimeOptions& o, const std::string& v) {
+         if (!engine::sdk::parseStatus(v))
+           return "unknown status \"" + v + "\" (there is: " + join(analyticsStatuses()) + ")";
+         o.analyticsStatus = v;
+         return std::string();
+       }},
+      {"--scene", "NAME",
+       "start as usual, then load NAME (from the build list) after the splash scene's first frame",
+       [](RuntimeOptions& o, const std::string& v) {
+         o.startScene = v;
+         return std::string();
+       }},
+      {"--frame-dt", "SECONDS", "headless frame step, 0.0001 to 1 (default 1/60)",
+       [](RuntimeOptions& o, const std::string& v) -> std::string {
+         double d = 0;
+         if (!toDouble(v, d) || d < 0.0001 || d > 1)
+           return "needs seconds from 0.0001 to 1, not \"" + v + "\"";
+         o.frameDt = d;
+         return "";
+       }},
+      {"--run-for", "SECONDS", "without a script: run this long, then quit (at most 604800, a week)",
+       seconds(0, [](RuntimeOptions& o, double d) { o.runFor = d; })},
+      {"--phone", "", "headless: pose as a phone so touch paths run",
+       [](RuntimeOptions& o, const std::string&) {
+         o.posePhone = true;
+         return std::string();
+       }},
+      {"--quiet", "", "no log lines on standard error",
+       [](RuntimeOptions& o, const std::string&) {
+         o.logToStderr = false;
+         return std::string();
+       }},
+      {"--window", "WxH", "window size, 160x120 to 7680x4320 (default 1280x720)",
+       [](RuntimeOptions& o, const std::string& v) -> std::string {
+         size_t x = v.find('x');
+         int w = 0, h = 0;
+         if (x == std::string::npos || !toInt(v.substr(0, x), w) || !toInt(v.substr(x + 1), h) || w < 160 ||
+             h < 120 || w > 7680 || h > 4320)
+           return "needs a size from 160x120 to 7680x4320 like 1280x720, not \"" + v + "\"";
+         o.windowWidth = w;
+         o.windowHeight = h;
+         return "";
+       }},
+      {"--fullscreen", "", "fullscreen window",
+       [](RuntimeOptions& o, const std::string&) {
+         o.fullscreen = true;
+         return std::string();
+       }},
+      {"--screenshot", "FILE",
+       "window: write a PNG of the frame shown at --at SECONDS (the folder must exist)",
+       [](RuntimeOptions& o, const std::string& v) -> std::string {
+         std::filesystem::path p(v);
+         std::error_code ec;
+         if (p.filename().empty()) return "needs a file name, not \"" + v + "\"";
+         if (p.has_parent_path() && !std::filesystem::is_directory(p.parent_path(), ec))
+           return "no folder " + p.parent_path().string();
+         o.screenshot = p;
+         return "";
+       }},
+      {"--at", "SECONDS", "when to take the screenshot (default 0, at most 604800)",
+       seconds(0, [](RuntimeOptions& o, double d) { o.screenshotAt = d; })},
+      {"--exit-after", "", "quit after the screenshot",
+       [](RuntimeOptions& o, const std::string&) {
+         o.exitAfterScreenshot = true;
+         return std::string();
+       }},
+      {"--bench", "NAME",
+       "run a desktop benchmark and print its figures (render; --screenshot keeps its last frame)",
+       [](RuntimeOptions& o, const std::string& v) {
+         o.bench = v;
+         return std::string();
+       }},
+      {"--help", "", "this text", nullptr},
+  };
+  return table;
+}
+
+void printUsage(std::ostream& out) {
+  out << "usage: barricade [options]\n\n";
+  for (const auto& o : optionTable()) {
+    std::string left = o.name + (o.value.empty() ? "" : " " + o.value);
+    out << "  " << left << std::string(left.size() < 25 ? 25 - left.size() : 1, ' ') << o.help << "\n";
+  }
+  out << "\nExit status: 0 done, 1 a failure while running, 2 a bad option or script value (nothing ran),\n"
+         "128+N stopped by signal N (the settings are saved first).\n\nScript commands:\n";
+  for (const auto* c : engine::Automation::all()) out << "  " << c->usage << "\n";
+}
 
 int usageError(const std::string& message) {
   std::cerr << "barricade: " << message << "\n(see barricade --help)\n";
   return 2;
 }
 
-bool toDouble(const std::string& s, double& out) {
-  try {
-    size_t used = 0;
-    out = std::stod(s, &used);
-    return used == s.size();
-  } catch (...) {
-    return false;
+// The whole of standard input; a stop signal ends the read (returns false).
+bool readStdin(std::string& text) {
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, static_cast<size_t>(n));
+    } else if (n == 0) {
+      return true;
+    } else if (errno != EINTR) {
+      return true;  // an unreadable input reads as what came so far
+    }
+    if (engine::Runtime::quitSignal()) return false;
   }
+}
+
+int signalStatus() {
+  return 128 + engine::Runtime::quitSignal();
+}
+
+// Standard output closed or full is a failure, said on standard error.
+int checkedOutput(int status) {
+  if (std::cout.flush()) return status;
+  std::cerr << "barricade: cannot write to standard output\n";
+  return status == 0 ? 1 : status;
+}
+
+int run(RuntimeOptions& options, const std::vector<engine::ScriptLine>& script) {
+  engine::Runtime runtime(options);
+  engine::Engine& engine = runtime.engine();
+  if (options.startScene && engine.sceneIndexOf(*options.startScene) < 0) {
+    std::vector<std::string> names;
+    for (const auto& s : engine.buildList()) names.push_back(s.name);
+    return usageError("--scene: no scene \"" + *options.startScene +
+                      "\" in the build list (there is: " + join(names) + ")");
+  }
+  if (options.bench) {
+    if (!engine::desktop::bench) return usageError("this build has no desktop benchmarks");
+    return engine::desktop::bench(runtime, *options.bench);
+  }
+  if (!options.headless) {
+    if (!engine::desktop::run) return usageError("this build has no desktop window; use --headless");
+    return engine::desktop::run(runtime);
+  }
+  if (!runtime.start()) {
+    std::cerr << "barricade: the game could not start: " << engine.lastLoadError() << "\n";
+    return 1;
+  }
+  if (options.script) return engine::Automation::run(runtime, script, std::cout, std::cerr);
+  double elapsed = 0;
+  while (!engine.quitRequested() && (!options.runFor || elapsed < *options.runFor)) {
+    runtime.frame();
+    elapsed += options.frameDt;
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Ctrl-C or a stop request ends the run after the current frame, with the settings saved.
-  std::signal(SIGINT, [](int) { engine::Runtime::requestQuitFromSignal(); });
-  std::signal(SIGTERM, [](int) { engine::Runtime::requestQuitFromSignal(); });
-  engine::RuntimeOptions options;
+  engine::Runtime::installSignalHandlers();
+  RuntimeOptions options;
   options.executable = argv[0];
   std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    double d = 0;
     if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
-      for (const auto* c : engine::Automation::all()) std::cout << "  " << c->usage << "\n";
-      return 0;
-    } else if (a == "--headless") {
-      options.headless = true;
-    } else if (a == "--phone") {
-      options.posePhone = true;
-    } else if (a == "--quiet") {
-      options.logToStderr = false;
-    } else if (a == "--fullscreen") {
-      options.fullscreen = true;
-    } else if (a == "--exit-after") {
-      options.exitAfterScreenshot = true;
-    } else if (a == "--script") {
-      if (!value(v)) return usageError("--script needs a file");
-      options.script = v;
-      options.headless = true;
-    } else if (a == "--save-dir") {
-      if (!value(v)) return usageError("--save-dir needs a folder");
-      options.saveDir = v;
-    } else if (a == "--assets") {
-      if (!value(v)) return usageError("--assets needs a folder");
-      options.assetsDir = v;
-    } else if (a == "--clock") {
-      if (!value(v)) return usageError("--clock needs a date and time");
-      options.clock = v;
-    } else if (a == "--ads") {
-      if (!value(v)) return usageError("--ads needs a profile name");
-      options.adsProfile = v;
-    } else if (a == "--analytics") {
-      if (!value(v)) return usageError("--analytics needs a status name");
-      options.analyticsStatus = v;
-    } else if (a == "--scene") {
-      if (!value(v)) return usageError("--scene needs a scene name");
-      options.startScene = v;
-    } else if (a == "--frame-dt") {
-      if (!value(v) || !toDouble(v, d) || d <= 0 || d > 1)
-        return usageError("--frame-dt needs seconds in (0, 1]");
-      options.frameDt = d;
-    } else if (a == "--run-for") {
-      if (!value(v) || !toDouble(v, d) || d < 0) return usageError("--run-for needs seconds");
-      options.runFor = d;
-    } else if (a == "--window") {
-      int w = 0, h = 0;
-      if (!value(v) || std::sscanf(v.c_str(), "%dx%d", &w, &h) != 2 || w < 160 || h < 120 || w > 7680 ||
-          h > 4320)
-        return usageError("--window needs a size like 1280x720");
-      options.windowWidth = w;
-      options.windowHeight = h;
-    } else if (a == "--screenshot") {
-      if (!value(v)) return usageError("--screenshot needs a file");
-      options.screenshot = v;
-    } else if (a == "--at") {
-      if (!value(v) || !toDouble(v, d) || d < 0) return usageError("--at needs seconds");
-      options.screenshotAt = d;
-    } else if (a == "--bench") {
-      if (!value(v)) return usageError("--bench needs a benchmark name");
-      options.bench = v;
-    } else {
-      return usageError("unknown option " + a);
+      printUsage(std::cout);
+      return checkedOutput(0);
     }
+    const Option* option = nullptr;
+    for (const auto& o : optionTable()) option = o.name == a ? &o : option;
+    if (!option || !option->apply) return usageError("unknown option " + a);
+    std::string value;
+    if (!option->value.empty()) {
+      if (i + 1 >= args.size()) return usageError(a + " needs " + option->value);
+      value = args[++i];
+    }
+    if (std::string e = option->apply(options, value); !e.empty()) return usageError(a + ": " + e);
   }
+  if (options.headless && (options.screenshot || options.exitAfterScreenshot))
+    return usageError(
+        "--screenshot works in the window; a script takes screenshots with its screenshot command");
+  if (options.exitAfterScreenshot && !options.screenshot)
+    return usageError("--exit-after needs --screenshot");
 
   // A malformed script fails before anything runs.
   std::vector<engine::ScriptLine> script;
@@ -140,10 +304,13 @@ int main(int argc, char** argv) {
     std::string error;
     bool ok = false;
     if (*options.script == "-") {
-      ok = engine::Automation::parse(std::cin, script, error);
+      std::string text;
+      if (!readStdin(text)) return signalStatus();
+      std::istringstream in(text);
+      ok = engine::Automation::parse(in, script, error);
     } else {
       std::ifstream in(*options.script);
-      if (!in) return usageError("cannot read the script " + options.script->string());
+      if (!in) return usageError("--script: cannot read " + options.script->string());
       ok = engine::Automation::parse(in, script, error);
     }
     if (!ok) {
@@ -152,29 +319,14 @@ int main(int argc, char** argv) {
     }
   }
 
+  int status = 1;
   try {
-    engine::Runtime runtime(options);
-    if (options.bench) {
-      if (!engine::desktop::bench) return usageError("this build has no desktop benchmarks");
-      return engine::desktop::bench(runtime, *options.bench);
-    }
-    if (!options.headless) {
-      if (!engine::desktop::run) return usageError("this build has no desktop window; use --headless");
-      return engine::desktop::run(runtime);
-    }
-    if (!runtime.start()) {
-      std::cerr << "barricade: the game could not start: " << runtime.engine().lastLoadError() << "\n";
-      return 1;
-    }
-    if (options.script) return engine::Automation::run(runtime, script, std::cout, std::cerr);
-    double elapsed = 0;
-    while (!runtime.engine().quitRequested() && (!options.runFor || elapsed < *options.runFor)) {
-      runtime.frame();
-      elapsed += options.frameDt;
-    }
-    return 0;
+    status = run(options, script);  // the runtime is gone, and the settings saved, when this returns
   } catch (const std::exception& e) {
     std::cerr << "barricade: " << e.what() << "\n";
-    return 1;
+    status = 1;
   }
+  status = checkedOutput(status);
+  // A stop signal cut the run short: say so in the status, whatever the remaining lines would have said.
+  return engine::Runtime::quitSignal() ? signalStatus() : status;
 }

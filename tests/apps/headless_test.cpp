@@ -1,15 +1,77 @@
 // The headless binary as a script author sees it: exit statuses, messages and what reaches the save folder.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "support/run_game.h"
+
+extern char** environ;
 
 namespace {
 
 using testing_support::GameRun;
 using testing_support::runGame;
+
+// The binary through a shell command line (pipes, environment), standard error into the output.
+GameRun runShell(const std::string& command) {
+  GameRun r;
+  FILE* p = popen(("bash -c '" + command + "' 2>&1").c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+std::string game(const testing_support::TempDir& dir) {
+  return std::string(BARRICADE_BINARY) + " --assets " BARRICADE_ASSETS_DIR " --quiet --save-dir " +
+         (dir.path() / "save").string();
+}
+
+// Starts the game on a script read from a pipe that stays open, sends `signal` after a second and returns
+// the exit status (-1 when it did not end within 60 s; it is then killed).
+int signalWhileRunning(const testing_support::TempDir& dir, const std::string& script, int signal) {
+  int fds[2];
+  if (pipe(fds) != 0) return -2;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  std::string save = (dir.path() / "save").string();
+  std::vector<std::string> args = {BARRICADE_BINARY, "--assets", BARRICADE_ASSETS_DIR, "--quiet",
+                                   "--save-dir",     save,       "--script",           script};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, BARRICADE_BINARY, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[0]);
+  if (spawned != 0) return -2;
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  kill(pid, signal);
+  int raw = 0;
+  for (int i = 0; i < 600 && waitpid(pid, &raw, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  close(fds[1]);
+  if (waitpid(pid, &raw, WNOHANG) == 0 && kill(pid, 0) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &raw, 0);
+    return -1;
+  }
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
+}
 
 TEST(HeadlessTest, ScriptStatusesAndMessages) {
   struct Case {
@@ -55,6 +117,144 @@ TEST(HeadlessTest, AStopSignalEndsTheRunWithTheSettingsSaved) {
   std::system(cmd.c_str());
   GameRun r = runGame("", "expect-int coins 5\n", dir);
   EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST(HeadlessTest, EveryStopSignalSavesSkipsTheRestAndExits128PlusItsNumber) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1}) {
+    testing_support::TempDir dir;
+    std::string script = (dir.path() / "long.txt").string();
+    std::ofstream(script) << "set-int coins 5\nwait 100000\nexpect-int coins 6\n";
+    EXPECT_EQ(signalWhileRunning(dir, script, signal), 128 + signal) << strsignal(signal);
+    GameRun r = runGame("", "expect-int coins 5\n", dir);
+    EXPECT_EQ(r.status, 0) << strsignal(signal) << ": " << r.out;
+  }
+}
+
+TEST(HeadlessTest, AScriptOnAnOpenStandardInputStillStopsOnASignal) {
+  testing_support::TempDir dir;
+  EXPECT_EQ(signalWhileRunning(dir, "-", SIGTERM), 128 + SIGTERM);
+}
+
+TEST(HeadlessTest, AClosedStandardOutputIsAWriteErrorAndTheSettingsAreStillSaved) {
+  testing_support::TempDir dir;
+  std::string script = (dir.path() / "dumps.txt").string();
+  {
+    std::ofstream out(script);
+    out << "set-int coins 5\nset-string pad " << std::string(1000, 'x') << "\n";
+    for (int i = 0; i < 300; ++i) out << "dump prefs\nframes 1\n";
+  }
+  GameRun r = runShell(game(dir) + " --script " + script + " | head -1 >/dev/null; exit ${PIPESTATUS[0]}");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("cannot write to standard output"), std::string::npos) << r.out;
+  EXPECT_EQ(runGame("", "expect-int coins 5\n", dir).status, 0);
+}
+
+TEST(HeadlessTest, BadValuesExitWithStatusTwoNamingThemBeforeAnythingRuns) {
+  struct Case {
+    std::string args, script, message;
+  };
+  std::vector<Case> cases = {
+      {"--clock notadate", "", "--clock: \"notadate\" is not a date"},
+      {"--analytics bogus", "", "--analytics: unknown status \"bogus\" (there is: Available,"},
+      {"--ads bogus", "", "--ads: unknown profile \"bogus\""},
+      {"--frame-dt nan", "", "--frame-dt: needs seconds"},
+      {"--frame-dt 1e-300", "", "--frame-dt: needs seconds"},
+      {"--run-for 1e10", "", "--run-for: needs seconds from 0 to 604800"},
+      {"--window 1280x720junk", "", "--window: needs a size"},
+      {"--scene NoSuch", "", "--scene: no scene \"NoSuch\" in the build list (there is: Splash, Menu"},
+      {"", "wait -1\n", "line 3: \"-1\" is not a time from 0 to 604800 seconds"},
+      {"", "wait 1e10\n", "line 3: \"1e10\" is not a time from 0 to 604800 seconds"},
+      {"", "frames -3\n", "line 3: \"-3\" is negative"},
+      {"", "key nosuchkey\n", "line 3: unknown key \"nosuchkey\" (keys: escape, space"},
+      {"", "set-float k 1e39\n", "line 3: \"1e39\" is out of range"},
+      {"", "tilt 0 1e39 0\n", "line 3: \"1e39\" is out of range"},
+      {"", "expect-float k 1 -1\n", "line 3: \"-1\" is a negative tolerance"},
+      {"", "drag gas 1 1 1e10\n", "line 3: \"1e10\" is not a time"},
+  };
+  for (const auto& c : cases) {
+    testing_support::TempDir dir;
+    GameRun r = runGame(c.args, "set-int coins 5\nsave\n" + c.script, dir);
+    EXPECT_EQ(r.status, 2) << c.args << c.script << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << c.script << "\ngot: " << r.out;
+    GameRun after = runGame("", "expect-int coins 0\n", dir);  // the lines before the bad one never ran
+    EXPECT_EQ(after.status, 0) << c.args << c.script << after.out;
+  }
+}
+
+TEST(HeadlessTest, AScreenSizeMustBePositive) {
+  testing_support::TempDir dir;
+  GameRun probe = runGame("", "screen-size 800 600\n", dir);
+  if (probe.status != 0) GTEST_SKIP() << "no desktop backend: " << probe.out;
+  for (std::string size : {"0 0", "-5 600", "800 100000"}) {
+    GameRun r = runGame("", "screen-size " + size + "\n", dir);
+    EXPECT_EQ(r.status, 2) << size << r.out;
+    EXPECT_NE(r.out.find("is not a size from 1 to 8192 pixels"), std::string::npos) << r.out;
+  }
+}
+
+TEST(HeadlessTest, ASceneThatFailsToLoadFailsItsLineWithTheReason) {
+  testing_support::TempDir dir;
+  dir.write("assets/build.json", R"({"scenes": [{"name": "Empty", "file": "scenes/empty.json"},
+                                               {"name": "Broken", "file": "scenes/broken.json"}]})");
+  dir.write("assets/scenes/empty.json", R"({"name": "Empty", "objects": []})");
+  dir.write("assets/scenes/broken.json", "{\"name\": \"Broken\", \"objects\": [");
+  GameRun r =
+      runShell(std::string(BARRICADE_BINARY) + " --quiet --assets " + (dir.path() / "assets").string() +
+               " --save-dir " + (dir.path() / "save").string() + " --script - <<< \"load-scene Broken\"");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("line 1: load-scene Broken: the scene did not load: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("broken.json"), std::string::npos) << r.out;
+}
+
+TEST(HeadlessTest, KeyRInAScriptPutsTheGearInReverseAsInTheWindow) {
+  testing_support::TempDir dir;
+  GameRun r = runGame("--scene HudTest", R"(wait 0.5
+expect-field LevelHud Input_CTR isReverse false
+key r
+frames 1
+expect-field LevelHud Input_CTR isReverse true
+key r
+frames 1
+expect-field LevelHud Input_CTR isReverse false
+)",
+                      dir);
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST(HeadlessTest, WithoutADisplayTheWindowSaysHowToRunInsteadOfRunningUnseen) {
+  testing_support::TempDir dir;
+  // These runs open OpenGL, whose drivers leave allocations behind at exit (see docs/desktop.md).
+  std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ";
+  GameRun r = runShell(noDisplay + game(dir) + " --run-for 2");
+  if (r.out.find("has no desktop window") != std::string::npos) GTEST_SKIP() << r.out;
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("no display found"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("--headless"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("xvfb-run"), std::string::npos) << r.out;
+
+  // A screenshot run may use the offscreen driver, and says when it cannot write its file.
+  r = runShell(noDisplay + game(dir) + " --screenshot /dev/full --exit-after");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("cannot write the screenshot /dev/full"), std::string::npos) << r.out;
+  r = runShell(noDisplay + game(dir) + " --screenshot " + (dir.path() / "none" / "shot.png").string() +
+               " --exit-after");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "none"));
+}
+
+TEST(HeadlessTest, HelpListsEveryOptionOnceAndTheExitStatuses) {
+  testing_support::TempDir dir;
+  GameRun r = runShell(std::string(BARRICADE_BINARY) + " --help");
+  EXPECT_EQ(r.status, 0);
+  for (std::string option : {"--headless", "--script FILE", "--save-dir DIR", "--clock", "--scene NAME",
+                             "--frame-dt", "--window WxH", "--screenshot FILE", "--bench NAME", "--help"}) {
+    size_t first = r.out.find("  " + option);
+    EXPECT_NE(first, std::string::npos) << option;
+    EXPECT_EQ(r.out.find("  " + option + " ", first + 1), std::string::npos) << option;
+  }
+  EXPECT_NE(r.out.find("$XDG_DATA_HOME/barricade, else ~/.local/share/barricade"), std::string::npos);
+  EXPECT_NE(r.out.find("128+N"), std::string::npos);
+  EXPECT_NE(r.out.find("wait SECONDS"), std::string::npos);
 }
 
 TEST(HeadlessTest, BadFlagsExitWithStatusTwo) {

@@ -3,15 +3,16 @@
 #include <charconv>
 #include <cmath>
 #include <istream>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "platform/services/clock.h"
 #include "platform/content/content.h"
-#include "platform/services/log.h"
 #include "platform/core/runtime.h"
 #include "platform/sdk/analytics_sdk.h"
+#include "platform/services/clock.h"
+#include "platform/services/log.h"
 #include "platform/services/settings_store.h"
 #include "platform/services/text.h"
 
@@ -81,18 +82,18 @@ bool fieldMatches(const json& actual, const std::string& expected, double tolera
 }
 
 void addCoreCommands() {
-  auto number = [](const std::vector<std::string>& a) { return Automation::checkNumber(a[0]); };
-  Automation::add({"wait", "wait SECONDS", 1, 1, number,
+  Automation::add({"wait", "wait SECONDS", 1, 1,
+                   [](const std::vector<std::string>& a) { return Automation::checkSeconds(a[0]); },
                    [](ScriptContext& ctx, const ScriptLine& l) { ctx.advance(std::stod(l.args[0])); }});
   Automation::add({"frames", "frames COUNT", 1, 1,
-                   [](const std::vector<std::string>& a) { return Automation::checkInt(a[0]); },
+                   [](const std::vector<std::string>& a) { return Automation::checkCount(a[0]); },
                    [](ScriptContext& ctx, const ScriptLine& l) { ctx.frames(std::stoi(l.args[0])); }});
   Automation::add(
       {"set-int", "set-int KEY VALUE", 2, 2,
        [](const std::vector<std::string>& a) { return Automation::checkInt(a[1]); },
        [](ScriptContext& ctx, const ScriptLine& l) { store(ctx).SetInt(l.args[0], std::stoi(l.args[1])); }});
   Automation::add({"set-float", "set-float KEY VALUE", 2, 2,
-                   [](const std::vector<std::string>& a) { return Automation::checkNumber(a[1]); },
+                   [](const std::vector<std::string>& a) { return Automation::checkFloat(a[1]); },
                    [](ScriptContext& ctx, const ScriptLine& l) {
                      store(ctx).SetFloat(l.args[0], std::stof(l.args[1]));
                    }});
@@ -115,8 +116,8 @@ void addCoreCommands() {
                    }});
   Automation::add({"expect-float", "expect-float KEY VALUE [TOLERANCE]", 2, 3,
                    [](const std::vector<std::string>& a) {
-                     auto e = Automation::checkNumber(a[1]);
-                     return e.empty() && a.size() == 3 ? Automation::checkNumber(a[2]) : e;
+                     auto e = Automation::checkFloat(a[1]);
+                     return e.empty() && a.size() == 3 ? Automation::checkTolerance(a[2]) : e;
                    },
                    [](ScriptContext& ctx, const ScriptLine& l) {
                      double want = std::stod(l.args[1]);
@@ -139,9 +140,12 @@ void addCoreCommands() {
        }});
   Automation::add(
       {"load-scene", "load-scene NAME", 1, 1, nullptr, [](ScriptContext& ctx, const ScriptLine& l) {
-         if (!ctx.runtime().engine().loadScene(l.args[0]))
-           throw ScriptFailure(ctx.runtime().engine().lastLoadError());
+         Engine& engine = ctx.runtime().engine();
+         if (!engine.loadScene(l.args[0])) throw ScriptFailure(engine.lastLoadError());
          ctx.frames(1);
+         // A scene that fails to load leaves the previous one active; the engine keeps the reason.
+         if (!engine.quitRequested() && engine.activeScene().buildIndex != engine.sceneIndexOf(l.args[0]))
+           throw ScriptFailure("the scene did not load: " + engine.lastLoadError());
        }});
   Automation::add({"clock", "clock 2025-03-05T14:00:00", 1, 1,
                    [](const std::vector<std::string>& a) {
@@ -212,7 +216,7 @@ void addCoreCommands() {
        }});
   Automation::add({"expect-field", "expect-field OBJECT TYPE FIELD VALUE [TOLERANCE]", 4, 5,
                    [](const std::vector<std::string>& a) {
-                     return a.size() == 5 ? Automation::checkNumber(a[4]) : std::string();
+                     return a.size() == 5 ? Automation::checkTolerance(a[4]) : std::string();
                    },
                    [](ScriptContext& ctx, const ScriptLine& l) {
                      GameObject* g = ctx.object(l.args[0]);
@@ -257,6 +261,33 @@ std::string Automation::checkNumber(const std::string& s) {
 std::string Automation::checkInt(const std::string& s) {
   int i;
   return parseInt(s, i) ? "" : "\"" + s + "\" is not a whole number";
+}
+
+std::string Automation::checkFloat(const std::string& s) {
+  double d;
+  if (!parseDouble(s, d)) return "\"" + s + "\" is not a number";
+  return std::fabs(d) <= std::numeric_limits<float>::max() ? "" : "\"" + s + "\" is out of range";
+}
+
+std::string Automation::checkCount(const std::string& s) {
+  int i;
+  if (!parseInt(s, i)) return "\"" + s + "\" is not a whole number";
+  return i >= 0 ? "" : "\"" + s + "\" is negative";
+}
+
+std::string Automation::checkSeconds(const std::string& s) {
+  double d;
+  if (!parseDouble(s, d)) return "\"" + s + "\" is not a number";
+  if (d < 0 || d > kMaxSeconds)
+    return "\"" + s + "\" is not a time from 0 to " + std::to_string(static_cast<int>(kMaxSeconds)) +
+           " seconds (one week)";
+  return "";
+}
+
+std::string Automation::checkTolerance(const std::string& s) {
+  double d;
+  if (!parseDouble(s, d)) return "\"" + s + "\" is not a number";
+  return d >= 0 ? "" : "\"" + s + "\" is a negative tolerance";
 }
 
 std::string Automation::checkBool(const std::string& s) {
@@ -343,6 +374,8 @@ int Automation::run(Runtime& runtime, const std::vector<ScriptLine>& lines, std:
   for (const auto& line : lines) {
     try {
       find(line.command)->run(ctx, line);
+      // A closed or full standard output (`| head -1`) is a failure of the line that wrote.
+      if (!out.flush()) throw ScriptFailure("cannot write to standard output");
     } catch (const std::exception& e) {
       err << "line " << line.number << ": " << line.text << ": " << e.what() << "\n";
       return 1;
@@ -364,13 +397,12 @@ void Automation::addDescriber(std::function<void(GameObject*, json&)> fn) {
 
 void ScriptContext::advance(double seconds) {
   double dt = runtime_.options().frameDt;
-  if (seconds <= 0) return;
-  int n = std::max(1, static_cast<int>(std::lround(seconds / dt)));
-  frames(n);
+  if (!(seconds > 0)) return;
+  frames(std::max(1LL, std::llround(std::min(seconds, Automation::kMaxSeconds) / dt)));
 }
 
-void ScriptContext::frames(int n) {
-  for (int i = 0; i < n && !runtime_.engine().quitRequested(); ++i) {
+void ScriptContext::frames(long long n) {
+  for (long long i = 0; i < n && !runtime_.engine().quitRequested(); ++i) {
     runtime_.frame();
     if (runtime_.afterFrame) runtime_.afterFrame();
   }

@@ -1,7 +1,8 @@
 #pragma once
 // Headless automation scripts: one command a line, '#' starts a comment, "double quotes" group words.
-// Every line is checked before anything runs (a malformed line exits with status 2); a failing expect-…
-// exits with status 1 and a message naming the line. Subsystems add their own commands with
+// Every line is checked before anything runs (a malformed line or value exits with status 2); a failing
+// command (expect-…, a scene that does not load, standard output closed) exits with status 1 and a message
+// naming the line. Subsystems add their own commands with
 // Automation::add (see the UI commands for tap, press, drag, expect-text...).
 #include <functional>
 #include <iosfwd>
@@ -35,7 +36,7 @@ class ScriptContext {
   std::ostream& out() { return out_; }
   // Advances virtual time by whole frames of the runtime's frame step (at least one frame when seconds > 0).
   void advance(double seconds);
-  void frames(int n);
+  void frames(long long n);
   // An active object by name or path; where several share the name, the topmost under a pointer at its
   // centre (as reported by the UI) is meant. Throws ScriptFailure naming the object when none is active.
   GameObject* object(const std::string& nameOrPath);
@@ -75,9 +76,17 @@ class Automation {
   // Finds the topmost of several active objects sharing a name; the UI installs it.
   static inline std::function<GameObject*(const std::vector<GameObject*>&)> pickTopmost;
 
-  // Checks shared by commands.
-  static std::string checkNumber(const std::string& s);
+  // The longest `wait` (and drag, --run-for, --at): one week of game time, so a typo cannot hang a run for
+  // years nor overflow the frame count.
+  static constexpr double kMaxSeconds = 7 * 86400;
+
+  // Checks shared by commands; each returns an error naming the value, empty when it is fine.
+  static std::string checkNumber(const std::string& s);  // finite
+  static std::string checkFloat(const std::string& s);   // finite and within float range
   static std::string checkInt(const std::string& s);
+  static std::string checkCount(const std::string& s);      // a whole number, 0 or more
+  static std::string checkSeconds(const std::string& s);    // 0 to kMaxSeconds
+  static std::string checkTolerance(const std::string& s);  // finite, 0 or more
   static std::string checkBool(const std::string& s);
 };
 

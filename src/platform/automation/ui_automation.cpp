@@ -1,13 +1,16 @@
-// Script commands that drive the UI and input: tap, press, release, drag, touch, key, tilt, expect-text,
-// expect-active; and the UI part of a scene dump line.
+// Script commands that drive the UI and input: tap, press, release, drag, touch, key (the keyboard shortcuts
+// of key_shortcuts.h answer it as in the window), tilt, expect-text, expect-active; and the UI part of a
+// scene dump line.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
 
 #include "platform/automation/automation.h"
 #include "platform/core/context.h"
-#include "platform/input/input.h"
 #include "platform/core/runtime.h"
+#include "platform/input/input.h"
+#include "platform/input/key_shortcuts.h"
 #include "platform/ui/ui.h"
 
 namespace engine {
@@ -55,10 +58,17 @@ Vector2 pointAt(GameObject* g, const std::string& name) {
   return c;
 }
 
-std::string checkNumbers(const std::vector<std::string>& a, size_t from) {
-  for (size_t i = from; i < a.size(); ++i)
-    if (auto e = Automation::checkNumber(a[i]); !e.empty()) return e;
+std::string checkFloats(const std::vector<std::string>& a, size_t from, size_t to) {
+  for (size_t i = from; i < std::min(to, a.size()); ++i)
+    if (auto e = Automation::checkFloat(a[i]); !e.empty()) return e;
   return "";
+}
+
+std::string checkKey(const std::string& name) {
+  if (isKeyName(name)) return "";
+  std::string known;
+  for (const auto& k : keyNames()) known += (known.empty() ? "" : ", ") + k;
+  return "unknown key \"" + name + "\" (keys: " + known + ")";
 }
 
 json colour(Color c) {
@@ -126,7 +136,10 @@ void addUiCommands() {
                      ctx.frames(1);
                    }});
   Automation::add({"drag", "drag OBJECT DX DY SECONDS", 4, 4,
-                   [](const std::vector<std::string>& a) { return checkNumbers(a, 1); },
+                   [](const std::vector<std::string>& a) {
+                     auto e = checkFloats(a, 1, 3);
+                     return e.empty() ? Automation::checkSeconds(a[3]) : e;
+                   },
                    [](ScriptContext& ctx, const ScriptLine& l) {
                      Vector2 from = pointAt(ctx.object(l.args[0]), l.args[0]);
                      Vector2 by{std::stof(l.args[1]), std::stof(l.args[2])};
@@ -147,7 +160,7 @@ void addUiCommands() {
                      if (a[0] != "down" && a[0] != "move" && a[0] != "up")
                        return std::string("touch takes down, move or up");
                      if (auto e = Automation::checkInt(a[1]); !e.empty()) return e;
-                     return checkNumbers(a, 2);
+                     return checkFloats(a, 2, 4);
                    },
                    [](ScriptContext& ctx, const ScriptLine& l) {
                      int finger = std::stoi(l.args[1]);
@@ -160,12 +173,13 @@ void addUiCommands() {
                        Input::state().fingerUp(finger, p);
                      ctx.frames(1);
                    }});
-  Automation::add({"key", "key NAME", 1, 1, nullptr, [](ScriptContext& ctx, const ScriptLine& l) {
+  Automation::add({"key", "key NAME", 1, 1, [](const std::vector<std::string>& a) { return checkKey(a[0]); },
+                   [](ScriptContext& ctx, const ScriptLine& l) {
                      Input::state().pressKey(l.args[0]);
                      ctx.frames(1);
                    }});
   Automation::add(
-      {"tilt", "tilt X Y Z", 3, 3, [](const std::vector<std::string>& a) { return checkNumbers(a, 0); },
+      {"tilt", "tilt X Y Z", 3, 3, [](const std::vector<std::string>& a) { return checkFloats(a, 0, 3); },
        [](ScriptContext&, const ScriptLine& l) {
          Input::state().acceleration = {std::stof(l.args[0]), std::stof(l.args[1]), std::stof(l.args[2])};
        }});

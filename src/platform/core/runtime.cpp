@@ -1,30 +1,35 @@
 #include "platform/core/runtime.h"
 
+#include <signal.h>
+
+#include <algorithm>
 #include <csignal>
 #include <stdexcept>
 
 #include "platform/audio/audio.h"
 #include "platform/content/content.h"
 #include "platform/input/input.h"
+#include "platform/input/key_shortcuts.h"
 #include "platform/physics/physics_world.h"
+#include "platform/sdk/analytics_sdk.h"
 #include "platform/services/clock.h"
 #include "platform/services/log.h"
 #include "platform/services/save_dir.h"
-#include "platform/sdk/analytics_sdk.h"
 #include "platform/services/settings_store.h"
 #include "platform/ui/ui.h"
 
 namespace engine {
 
 namespace {
-// The frame loop's systems, in frame order: input is polled, then the UI routes it (begin of frame); physics
-// steps after the components' FixedUpdate; audio passes field changes on at render time. A desktop
-// renderer, set as a backend, comes last.
+// The frame loop's systems, in frame order: keyboard shortcuts turn keys into HUD presses, input is polled,
+// then the UI routes it (begin of frame); physics steps after the components' FixedUpdate; audio passes field
+// changes on at render time. A desktop renderer, set as a backend, comes last.
 template <class T>
 std::unique_ptr<EngineSystem> make() {
   return std::make_unique<T>();
 }
 constexpr std::unique_ptr<EngineSystem> (*kFrameSystems[])() = {
+    make<KeyShortcuts>,
     make<InputSystem>,
     make<EventSystem>,
     make<PhysicsWorld>,
@@ -32,10 +37,31 @@ constexpr std::unique_ptr<EngineSystem> (*kFrameSystems[])() = {
 };
 
 volatile std::sig_atomic_t quitSignalled = 0;
+
+// Repeats change nothing: timeout(1) and a terminal send one signal to the process and its group alike.
+void onStopSignal(int signal) {
+  Runtime::requestQuitFromSignal(signal);
+}
 }  // namespace
 
-void Runtime::requestQuitFromSignal() {
-  quitSignalled = 1;
+void Runtime::requestQuitFromSignal(int signal) {
+  if (!quitSignalled) quitSignalled = signal > 0 ? signal : SIGTERM;
+}
+
+int Runtime::quitSignal() {
+  return quitSignalled;
+}
+
+void Runtime::installSignalHandlers() {
+  std::vector<int> stops = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                            SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,  SIGSTKFLT};
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) stops.push_back(s);
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  for (int s : stops) sigaction(s, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 void Runtime::frame(double realDeltaSeconds) {

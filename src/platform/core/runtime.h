@@ -69,7 +69,12 @@ class Runtime {
   // backends are set: the desktop session calls it when its window opens and when it closes.
   void useBackends(const Backends& backends);
   // Safe to call from a signal handler: the game quits (and saves) after the current frame.
-  static void requestQuitFromSignal();
+  static void requestQuitFromSignal(int signal);
+  // The first stop signal received, 0 while none came; the process then exits with 128 + it.
+  static int quitSignal();
+  // Every signal whose default ends the process stops the run this way; SIGPIPE is ignored, so a closed
+  // pipe is a write error. Blocking reads return early (no restart), so a script on standard input stops too.
+  static void installSignalHandlers();
   // The desktop build replaces the headless frame pacing; both call this once per frame.
   std::function<void()> afterFrame;
 

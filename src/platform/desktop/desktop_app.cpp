@@ -3,23 +3,26 @@
 //
 // One pass of the window loop, in order:
 //   1. window and input events (SDL) go into the input state; a closed window ends the loop
-//   2. keyboard-held controls and the emulated tilt advance by the real time since the last pass
-//   3. runtime.frame(real dt): the engine's frame, whose last render step draws the 3D view and the UI
-//   4. stopped sounds give back their channels
-//   5. a screenshot due at this time is read back from the drawn frame
-//   6. the frame is presented, then the loop sleeps until the next frame is due at the requested rate
+//   2. runtime.frame(real dt): the engine's frame; its first step turns keyboard shortcuts into held
+//      controls and tilt, its last render step draws the 3D view and the UI
+//   3. stopped sounds give back their channels
+//   4. a screenshot due at this time is read back from the drawn frame
+//   5. the frame is presented, then the loop sleeps until the next frame is due at the requested rate
 //      (Application::targetFrameRate, 60 when the game asks for none)
+#include <SDL2/SDL.h>
+
+#include <charconv>
 #include <chrono>
 #include <iostream>
 #include <thread>
 
-#include "platform/automation/automation.h"
-#include "platform/desktop/desktop_session.h"
 #include "bench/render/render_bench.h"
+#include "platform/automation/automation.h"
+#include "platform/core/runtime.h"
 #include "platform/desktop/desktop_entry.h"
+#include "platform/desktop/desktop_session.h"
 #include "platform/services/device.h"
 #include "platform/services/log.h"
-#include "platform/core/runtime.h"
 
 namespace engine::desktop {
 
@@ -27,6 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kDefaultFrameRate = 60;
+constexpr int kMaxScreenSide = 8192;  // a screenshot of 8192x8192 is 256 MB of pixels
 
 int runWindow(Runtime& runtime) {
   const RuntimeOptions& options = runtime.options();
@@ -41,12 +45,20 @@ int runWindow(Runtime& runtime) {
     std::cerr << "barricade: cannot open the game window: " << e.what() << "\n";
     return 1;
   }
+  // Only a screenshot run may go on without a display; anything else would run unseen forever.
+  if (!session->window.visible() && !(options.screenshot && options.exitAfterScreenshot)) {
+    std::cerr << "barricade: no display found (video driver \"" << SDL_GetCurrentVideoDriver()
+              << "\"); run with --headless (and --script FILE) without a window, or start the window under "
+                 "xvfb-run\n";
+    return 1;
+  }
   Engine& engine = runtime.engine();
   if (!runtime.start()) {
     std::cerr << "barricade: the game could not start: " << engine.lastLoadError() << "\n";
     return 1;
   }
 
+  int status = 0;
   bool shotTaken = !options.screenshot;
   double elapsed = 0;
   Clock::time_point last = Clock::now();
@@ -54,7 +66,6 @@ int runWindow(Runtime& runtime) {
     Clock::time_point start = Clock::now();
     double dt = std::chrono::duration<double>(start - last).count();
     last = start;
-    session->input.update(static_cast<float>(dt));
     runtime.frame(dt);
     if (runtime.afterFrame) runtime.afterFrame();
     session->audio.update();
@@ -63,9 +74,13 @@ int runWindow(Runtime& runtime) {
       shotTaken = true;
       bool written = writeScreenshot(options.screenshot->string(), session->renderer.width(),
                                      session->renderer.height());
+      if (!written) {
+        std::cerr << "barricade: cannot write the screenshot " << options.screenshot->string() << "\n";
+        status = 1;
+      }
       if (options.exitAfterScreenshot) {
         session->window.swap();
-        return written ? 0 : 1;
+        return status;
       }
     }
     session->window.swap();
@@ -75,7 +90,7 @@ int runWindow(Runtime& runtime) {
     std::this_thread::sleep_until(
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate)));
   }
-  return 0;
+  return status;
 }
 
 int runBench(Runtime& runtime, const std::string& name) {
@@ -109,9 +124,15 @@ void addScriptCommands() {
          }
        }});
   Automation::add({"screen-size", "screen-size WIDTH HEIGHT", 2, 2,
-                   [](const std::vector<std::string>& a) {
-                     std::string e = Automation::checkInt(a[0]);
-                     return e.empty() ? Automation::checkInt(a[1]) : e;
+                   [](const std::vector<std::string>& a) -> std::string {
+                     for (const auto& v : a) {
+                       int n = 0;
+                       auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+                       if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n < 1 || n > kMaxScreenSide)
+                         return "\"" + v + "\" is not a size from 1 to " + std::to_string(kMaxScreenSide) +
+                                " pixels";
+                     }
+                     return "";
                    },
                    [](ScriptContext&, const ScriptLine& l) {
                      // The UI lays out for this screen from the next frame, as when a window is resized.

@@ -11,7 +11,6 @@ Session::Session(Runtime& rt, const WindowOptions& options)
     : runtime(rt),
       window(options),
       renderer(rt.engine()),
-      input(rt.engine()),
       handset([this](float seconds, float pixels) { renderer.shake(seconds, pixels); }) {
   rt.useBackends({&audio, &handset, &renderer});
   resized();

@@ -2,9 +2,11 @@
 
 #include <stb/stb_image_write.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
+#include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "platform/desktop/gl_api.h"
@@ -82,11 +84,21 @@ bool writeScreenshot(const std::string& file, int width, int height) {
       dst[i + 3] = 255;
     }
   }
-  std::error_code ec;
-  auto parent = std::filesystem::path(file).parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  if (!stbi_write_png(file.c_str(), width, height, 4, flipped.data(), static_cast<int>(row))) {
-    Log::error("Screenshot: cannot write " + file);
+  // Encoded in memory, then written and closed with every step checked (a full disk fails at the flush).
+  std::vector<char> png;
+  auto append = [](void* out, void* data, int size) {
+    auto* bytes = static_cast<char*>(data);
+    static_cast<std::vector<char>*>(out)->insert(static_cast<std::vector<char>*>(out)->end(), bytes,
+                                                 bytes + size);
+  };
+  bool encoded =
+      stbi_write_png_to_func(append, &png, width, height, 4, flipped.data(), static_cast<int>(row)) != 0;
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (encoded && out) out.write(png.data(), static_cast<std::streamsize>(png.size()));
+  if (out) out.close();
+  if (!encoded || !out) {
+    Log::error("Screenshot: cannot write " + file +
+               (encoded ? ": " + std::string(std::strerror(errno)) : ""));
     return false;
   }
   Log::info("Screenshot: " + file + " (" + std::to_string(width) + "x" + std::to_string(height) + ")");

@@ -16,6 +16,8 @@ std::string sdlError(const std::string& what) {
 
 Window::Window(const WindowOptions& options) {
   if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  // Stop signals are the runtime's (they save and exit 128+N), not a window-close event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Touches stay touches; the mouse is turned into a finger by the input backend itself.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -52,6 +54,8 @@ Window::Window(const WindowOptions& options) {
   }
   // Frames are paced by the loop, not by the display.
   SDL_GL_SetSwapInterval(0);
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  visible_ = driver != "offscreen" && driver != "dummy";
   description_ = std::string("OpenGL ") + reinterpret_cast<const char*>(gl::glGetString(GL_VERSION)) + ", " +
                  reinterpret_cast<const char*>(gl::glGetString(GL_RENDERER)) + ", video driver " +
                  SDL_GetCurrentVideoDriver();

@@ -1,6 +1,7 @@
 #pragma once
 // The game window with its OpenGL 3.3 core context. Without a display SDL falls back to its offscreen
-// driver, which still gives a hardware-free (llvmpipe) context, so screenshots need no X server.
+// driver, which still gives a hardware-free (llvmpipe) context, so screenshots need no X server; the game
+// loop refuses to run an invisible window unless it only takes a screenshot.
 #include <memory>
 #include <string>
 
@@ -34,11 +35,14 @@ class Window {
   float pixelScaleY() const;
   void swap();
   const std::string& description() const { return description_; }
+  // False on SDL's offscreen or dummy driver: nothing is shown and no input comes.
+  bool visible() const { return visible_; }
 
  private:
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   std::string description_;
+  bool visible_ = false;
 };
 
 }  // namespace engine::desktop

@@ -9,9 +9,9 @@
 #include "platform/desktop/desktop_device.h"
 #include "platform/desktop/gl_api.h"
 #include "platform/desktop/window.h"
+#include "platform/render/render_components.h"
 #include "platform/services/device.h"
 #include "platform/services/log.h"
-#include "platform/render/render_components.h"
 #include "platform/ui/ui.h"
 #include "support/test_world.h"
 
@@ -174,6 +174,10 @@ TEST_F(FrameRendererTest, AScreenshotIsAPngWithTheTopOfTheScreenFirst) {
   rt->anchorMax = {1, 1};
   draw();
   auto file = world.dir.path() / "shots" / "frame.png";
+  EXPECT_FALSE(writeScreenshot(file.string(), kWidth, kHeight));  // the folder is not invented
+  EXPECT_FALSE(std::filesystem::exists(file.parent_path()));
+  EXPECT_FALSE(writeScreenshot("/dev/full", kWidth, kHeight));  // a full disk fails, not logged as written
+  std::filesystem::create_directory(file.parent_path());
   ASSERT_TRUE(writeScreenshot(file.string(), kWidth, kHeight));
   int w = 0, h = 0, n = 0;
   unsigned char* png = stbi_load(file.c_str(), &w, &h, &n, 3);

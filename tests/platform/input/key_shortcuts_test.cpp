@@ -1,4 +1,5 @@
-#include "platform/desktop/desktop_input.h"
+// The keyboard shortcuts driving the real level HUD, fed as the desktop and a script's `key` feed them.
+#include "platform/input/key_shortcuts.h"
 
 #include <gtest/gtest.h>
 
@@ -6,28 +7,41 @@
 #include "controls/hud_world.h"
 #include "controls/steering_controller.h"
 
-using engine::desktop::DesktopInput;
+using engine::KeyShortcuts;
 using testing_support::HudWorld;
 
 namespace {
 
-class DesktopInputTest : public ::testing::Test {
- protected:
-  void SetUp() override { hub = &hud.load(); }
-  // Frames of 1/60 s, the keyboard-held controls moving before each as in the window loop.
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      keys.update(1.0f / 60.0f);
-      hud.frame();
-    }
-  }
-
-  HudWorld hud;
-  Input_CTR* hub = nullptr;
-  DesktopInput keys{hud.world.engine};
+// Key events go into the engine's input only; the shortcuts system, ahead of the input poll as in a
+// runtime, turns them into presses on the HUD.
+struct Keys {
+  void keyDown(const std::string& key) { engine::Input::state().keyDown(key); }
+  void keyUp(const std::string& key) { engine::Input::state().keyUp(key); }
 };
 
-TEST_F(DesktopInputTest, ArrowKeysHoldThePedalsAndRTapsTheGear) {
+class KeyShortcutsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Engine& e = hud.world.engine;
+    e.removeSystem(&hud.input);
+    e.removeSystem(&hud.events);
+    e.addSystem(&shortcuts);
+    e.addSystem(&hud.input);
+    e.addSystem(&hud.events);
+    hub = &hud.load();
+  }
+  void TearDown() override { hud.world.engine.removeSystem(&shortcuts); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) hud.frame();
+  }
+
+  KeyShortcuts shortcuts;
+  HudWorld hud;
+  Input_CTR* hub = nullptr;
+  Keys keys;
+};
+
+TEST_F(KeyShortcutsTest, ArrowKeysHoldThePedalsAndRTapsTheGear) {
   keys.keyDown("up");
   frames(1);
   EXPECT_EQ(hub->ForwardInput, 1.0f);
@@ -51,7 +65,7 @@ TEST_F(DesktopInputTest, ArrowKeysHoldThePedalsAndRTapsTheGear) {
   EXPECT_EQ(hub->ForwardInput, -1.0f);
 }
 
-TEST_F(DesktopInputTest, LeftAndRightTurnTheWheelToFullLockAndLetItGo) {
+TEST_F(KeyShortcutsTest, LeftAndRightTurnTheWheelToFullLockAndLetItGo) {
   auto* wheel = hud.active("steeringWheel")->GetComponent<Steering_Controller>();
   keys.keyDown("left");
   frames(45);
@@ -71,7 +85,7 @@ TEST_F(DesktopInputTest, LeftAndRightTurnTheWheelToFullLockAndLetItGo) {
   EXPECT_EQ(hub->Steerinput, 0.0f);
 }
 
-TEST_F(DesktopInputTest, InTheButtonLayoutLeftAndRightHoldTheirButtons) {
+TEST_F(KeyShortcutsTest, InTheButtonLayoutLeftAndRightHoldTheirButtons) {
   hub->ChangeControl();  // steering wheel -> buttons
   frames(1);
   keys.keyDown("left");
@@ -88,14 +102,14 @@ TEST_F(DesktopInputTest, InTheButtonLayoutLeftAndRightHoldTheirButtons) {
   EXPECT_EQ(RB_UIController::input, 0.0f);
 }
 
-TEST_F(DesktopInputTest, ADTiltThePhoneAndItLevelsOutWhenLetGo) {
+TEST_F(KeyShortcutsTest, ADTiltThePhoneAndItLevelsOutWhenLetGo) {
   keys.keyDown("a");
   frames(60);
-  EXPECT_FLOAT_EQ(engine::Input::acceleration().x, -DesktopInput::kTilt);
+  EXPECT_FLOAT_EQ(engine::Input::acceleration().x, -KeyShortcuts::kTilt);
   keys.keyUp("a");
   keys.keyDown("d");
   frames(60);
-  EXPECT_FLOAT_EQ(engine::Input::acceleration().x, DesktopInput::kTilt);
+  EXPECT_FLOAT_EQ(engine::Input::acceleration().x, KeyShortcuts::kTilt);
   keys.keyUp("d");
   frames(60);
   engine::Vector3 a = engine::Input::acceleration();
