@@ -24,7 +24,7 @@ bool safeRelative(const std::string& p) {
 }
 
 // Deeper JSON than this is refused while parsing, before any recursive copy or destruction can overflow.
-constexpr int kMaxJsonDepth = 256;
+constexpr int kMaxJsonDepth = 32768;
 
 using PrefabChain = std::vector<std::string>;
 

@@ -106,9 +106,29 @@ TEST(ContentTest, MaterialsReadThroughTheirFieldsAndRefuseWhatTheRendererLacks) 
 TEST(ContentTest, DeepJsonIsRefusedWhileParsing) {
   TestWorld w;
   std::string deep(100000, '[');
-  expectRefused(w, deep, "scenes/S.json: nested deeper than 256 levels");
+  expectRefused(w, deep, "scenes/S.json: nested deeper than 32768 levels");
   std::string fine = std::string(200, '[') + std::string(200, ']');
   EXPECT_NO_THROW(parseContent(fine, "f.json"));
+}
+
+// Loading once took time cubic in the depth (85 s for this chain); it builds, lives and goes without recursion.
+TEST(ContentTest, AChainOfTenThousandNestedChildrenLoads) {
+  constexpr int kDepth = 10000;
+  std::string chain;
+  for (int i = 0; i < kDepth; ++i)
+    chain += R"({"name": "n)" + std::to_string(i) + R"(", "position": [0, 1, 0])" +
+             (i + 1 < kDepth ? R"(, "children": [)" : "");
+  for (int i = 0; i < kDepth; ++i) chain += i == 0 ? "}" : "]}";
+  TestWorld w;
+  w.addScene("Chain", "[" + chain + "]");
+  ASSERT_TRUE(w.engine.loadSceneNow("Chain")) << w.engine.lastLoadError();
+  GameObject* last = w.engine.findIncludingInactive("n9999");
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->parent()->name(), "n9998");
+  EXPECT_FLOAT_EQ(last->transform().position().y, static_cast<float>(kDepth));
+  w.addScene("Empty", "[]");
+  ASSERT_TRUE(w.engine.loadSceneNow("Empty"));
+  EXPECT_FALSE(w.engine.findIncludingInactive("n0"));
 }
 
 TEST(ContentTest, AFailedLoadKeepsTheCurrentScene) {
