@@ -1,6 +1,6 @@
 #pragma once
-// Callbacks bound to their owner. A listener, deferred action or SDK callback registered from code names who it
-// belongs to and is skipped once that owner is gone, so a captured `this` is never called after its death.
+// Callbacks bound to their owner. A listener, deferred action or SDK callback registered from code names
+// who it belongs to and is skipped once that owner is gone, so a captured `this` is never used after it.
 #include <functional>
 #include <memory>
 #include <utility>
@@ -9,7 +9,7 @@
 
 namespace engine {
 
-// The life of an owner that is not a scene object (a service, a panel's model, a test); it ends with its holder.
+// The life of an owner that is not a scene object (a service, a model, a test); it ends with its holder.
 class Lifetime {
  public:
   Lifetime() : anchor_(std::make_shared<detail::Anchor>()) {}
