@@ -40,12 +40,10 @@ void FirebaseSetup::Start() {
     engine::Log::error("Could not resolve all analytics dependencies: no analytics service in this build");
     return;
   }
-  engine::Ref<FirebaseSetup> self(this);
-  sdk->CheckAndFixDependenciesAsync([self](engine::sdk::DependencyStatus status) {
-    if (!self) return;
-    self->dependencyStatus = status;
+  sdk->CheckAndFixDependenciesAsync(this, [this](engine::sdk::DependencyStatus status) {
+    dependencyStatus = status;
     if (status == engine::sdk::DependencyStatus::Available) {
-      self->firebaseInitialized = true;
+      firebaseInitialized = true;
     } else {
       engine::Log::error("Could not resolve all analytics dependencies: " +
                          std::string(engine::sdk::statusName(status)));

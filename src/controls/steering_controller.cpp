@@ -57,19 +57,20 @@ void Steering_Controller::SteeringWheelEventsInit() {
     eventTrigger = wheel->AddComponent<engine::EventTrigger>();
   }
   engine::EventTrigger* trigger = eventTrigger.get();
-  trigger->add(EventTriggerType::PointerDown, [this](PointerEventData& e) {
+  trigger->add(EventTriggerType::PointerDown, this, [this](PointerEventData& e) {
     steeringWheelPressed = true;
     e.Use();
     steeringWheelTouchPos = e.position;
     steeringWheelTempAngle = angleFromUp(steeringWheelTouchPos - steeringWheelCenter);
   });
-  trigger->add(EventTriggerType::Drag, [this](PointerEventData& e) {
+  trigger->add(EventTriggerType::Drag, this, [this](PointerEventData& e) {
     e.Use();
     steeringWheelTouchPos = e.position;
   });
-  trigger->add(EventTriggerType::EndDrag, [this](PointerEventData&) { steeringWheelPressed = false; });
+  trigger->add(EventTriggerType::EndDrag, this, [this](PointerEventData&) { steeringWheelPressed = false; });
   // A finger lifted without dragging produces no end of drag; the lift alone releases the wheel.
-  trigger->add(EventTriggerType::PointerUp, [this](PointerEventData&) { steeringWheelPressed = false; });
+  trigger->add(EventTriggerType::PointerUp, this,
+               [this](PointerEventData&) { steeringWheelPressed = false; });
 }
 
 void Steering_Controller::SteeringWheelControlling() {

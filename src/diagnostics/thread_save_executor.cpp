@@ -10,7 +10,7 @@
 
 namespace {
 std::mutex lock;
-std::deque<std::function<void()>> Tasks;  // outlives the executor's scene object
+std::deque<engine::Owned<void()>> Tasks;  // outlives the executor's scene object
 }  // namespace
 
 BARRICADE_COMPONENT(ThreadSaveExecutor) {}
@@ -31,7 +31,7 @@ void ThreadSaveExecutor::ensureInstanceAndEnable(bool enable) {
   if (enable) Instance->setEnabled(true);
 }
 
-void ThreadSaveExecutor::Execute(std::function<void()> task) {
+void ThreadSaveExecutor::Execute(engine::Owner owner, std::function<void()> task) {
   bool onMain = engine::MainThread::isMainThread();
   if (!task) {
     if (onMain)
@@ -42,7 +42,7 @@ void ThreadSaveExecutor::Execute(std::function<void()> task) {
   }
   {
     std::lock_guard<std::mutex> g(lock);
-    Tasks.push_back(std::move(task));
+    Tasks.emplace_back(std::move(owner), std::move(task));
   }
   if (onMain)
     ensureInstanceAndEnable(true);
@@ -62,20 +62,18 @@ void ThreadSaveExecutor::clearTasks() {
 
 void ThreadSaveExecutor::Update() {
   for (;;) {
-    std::function<void()> head;
+    engine::Owned<void()> head;
     {
       std::lock_guard<std::mutex> g(lock);
       if (Tasks.empty()) break;
       head = Tasks.front();
     }
-    if (head) {
-      try {
-        head();
-      } catch (const std::exception& e) {
-        engine::Log::error(std::string("A queued action failed and was dropped: ") + e.what());
-      } catch (...) {
-        engine::Log::error("A queued action failed and was dropped");
-      }
+    try {
+      head();  // skipped when its owner is gone
+    } catch (const std::exception& e) {
+      engine::Log::error(std::string("A queued action failed and was dropped: ") + e.what());
+    } catch (...) {
+      engine::Log::error("A queued action failed and was dropped");
     }
     std::lock_guard<std::mutex> g(lock);
     if (!Tasks.empty()) Tasks.pop_front();

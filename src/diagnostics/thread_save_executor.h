@@ -5,13 +5,16 @@
 #include <functional>
 
 #include "platform/core/game_object.h"
+#include "platform/core/owned.h"
 
 class ThreadSaveExecutor : public engine::Component {
  public:
   // The executor of the current scene; absent until the first Execute (or a scene that holds one).
   static inline engine::Ref<ThreadSaveExecutor> Instance;
 
-  static void Execute(std::function<void()> task);
+  // Queues `task` for the next tick; it is skipped if `owner` is gone by then. A null task only creates the
+  // executor.
+  static void Execute(engine::Owner owner, std::function<void()> task);
   static size_t pendingCount();
   static void clearTasks();
 

@@ -112,4 +112,24 @@ TEST_F(SteeringTest, DisablingReleasesAndZeroesTheInputButKeepsTheAngle) {
   EXPECT_NEAR(wheel->steeringWheelAngle, 90, 1e-3f);
 }
 
+// The wheel's pointer listeners belong to the controller: once it alone is destroyed they are skipped.
+TEST_F(SteeringTest, AWheelWhoseControllerIsDestroyedIgnoresPressAndDrag) {
+  engine::GameObject* object = wheel->gameObject();
+  auto* trigger = object->GetComponent<engine::EventTrigger>();
+  ASSERT_TRUE(trigger);
+  ASSERT_GT(trigger->triggers.size(), 0u);
+  engine::Destroy(wheel);
+  wheel = nullptr;
+  hud.frame();
+  ASSERT_EQ(object->GetComponent<Steering_Controller>(), nullptr);
+  engine::Quaternion before = object->transform().rotation();
+  hud.input_.fingerDown(0, centre + Vector2{0, 150});
+  hud.frame();
+  for (Vector2 p : {Vector2{150, 150}, Vector2{150, 0}, Vector2{150, -150}}) fingerAt(p);
+  hud.input_.fingerUp(0, centre + Vector2{150, -150});
+  hud.frame();
+  EXPECT_EQ(hub->Steerinput, 0);
+  EXPECT_EQ(object->transform().rotation(), before);
+}
+
 }  // namespace

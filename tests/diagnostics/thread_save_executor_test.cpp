@@ -17,17 +17,19 @@ class ExecutorTest : public ::testing::Test {
   }
   void TearDown() override { ThreadSaveExecutor::clearTasks(); }
   testing_support::TestWorld world;
+  engine::Lifetime test;  // owns the actions that only touch this test's locals
 };
 
 TEST_F(ExecutorTest, RunsQueuedActionsInOrderOnTheNextTickThenDisables) {
   std::vector<int> order;
   world.frames(1);
-  ThreadSaveExecutor::Execute([&] { order.push_back(1); });
-  ThreadSaveExecutor::Execute([&] {
+  ThreadSaveExecutor::Execute(test, [&] { order.push_back(1); });
+  ThreadSaveExecutor::Execute(test, [&] {
     order.push_back(2);
-    ThreadSaveExecutor::Execute([&] { order.push_back(4); });  // joins this same tick, after those queued
+    // Joins this same tick, after those queued.
+    ThreadSaveExecutor::Execute(test, [&] { order.push_back(4); });
   });
-  ThreadSaveExecutor::Execute([&] { order.push_back(3); });
+  ThreadSaveExecutor::Execute(test, [&] { order.push_back(3); });
   ASSERT_TRUE(ThreadSaveExecutor::Instance);
   EXPECT_TRUE(order.empty());
   world.frames(1);
@@ -38,7 +40,7 @@ TEST_F(ExecutorTest, RunsQueuedActionsInOrderOnTheNextTickThenDisables) {
 }
 
 TEST_F(ExecutorTest, AnAbsentActionCreatesTheExecutorButLeavesItDisabled) {
-  ThreadSaveExecutor::Execute(nullptr);
+  ThreadSaveExecutor::Execute(test, nullptr);
   ASSERT_TRUE(ThreadSaveExecutor::Instance);
   EXPECT_EQ(ThreadSaveExecutor::Instance->gameObject()->name(), "ThreadSaveExecutor");
   EXPECT_FALSE(ThreadSaveExecutor::Instance->enabled());
@@ -51,8 +53,8 @@ TEST_F(ExecutorTest, AFailingActionIsLoggedAndTheRestStillRun) {
     if (t == engine::LogType::Error) errors.push_back(m);
   });
   int ran = 0;
-  ThreadSaveExecutor::Execute([] { throw std::runtime_error("boom"); });
-  ThreadSaveExecutor::Execute([&] { ++ran; });
+  ThreadSaveExecutor::Execute(test, [] { throw std::runtime_error("boom"); });
+  ThreadSaveExecutor::Execute(test, [&] { ++ran; });
   world.frames(1);
   engine::Log::unsubscribe(id);
   EXPECT_EQ(ran, 1);
@@ -63,7 +65,7 @@ TEST_F(ExecutorTest, AFailingActionIsLoggedAndTheRestStillRun) {
 
 TEST_F(ExecutorTest, AnotherThreadNeverCreatesTheExecutorItself) {
   int ran = 0;
-  std::thread worker([&] { ThreadSaveExecutor::Execute([&] { ++ran; }); });
+  std::thread worker([&] { ThreadSaveExecutor::Execute(test, [&] { ++ran; }); });
   worker.join();
   EXPECT_FALSE(ThreadSaveExecutor::Instance);  // created only once the main thread takes over
   world.frames(1);
@@ -75,15 +77,40 @@ TEST_F(ExecutorTest, QueuedActionsOutliveTheExecutorsScene) {
   world.addScene("A", "[]");
   world.engine.loadSceneNow("A");
   int ran = 0;
-  ThreadSaveExecutor::Execute([&] { ++ran; });
+  ThreadSaveExecutor::Execute(test, [&] { ++ran; });
   world.engine.loadScene("A");
   world.engine.runFrame(0.0);  // the executor's first tick comes before the scene switch
   EXPECT_EQ(ran, 1);
   world.frames(1);
   EXPECT_FALSE(ThreadSaveExecutor::Instance);
-  ThreadSaveExecutor::Execute([&] { ++ran; });
+  ThreadSaveExecutor::Execute(test, [&] { ++ran; });
   world.frames(1);
   EXPECT_EQ(ran, 2);
+}
+
+// After the executor's tick, queues one action owned by itself and one owned by its object, then leaves.
+class QueuesAndLeaves : public engine::Component {
+ public:
+  std::vector<std::string>* ran = nullptr;
+  void LateUpdate() override {
+    ThreadSaveExecutor::Execute(this, [this] { ran->push_back("component"); });
+    ThreadSaveExecutor::Execute(gameObject(), [r = ran] { r->push_back("object"); });
+    engine::Destroy(gameObject());
+  }
+};
+
+TEST_F(ExecutorTest, AnActionWhoseOwnerIsGoneIsSkippedAndTheRestRun) {
+  std::vector<std::string> ran;
+  world.engine.createObject("panel")->AddComponent<QueuesAndLeaves>()->ran = &ran;
+  auto ended = std::make_unique<engine::Lifetime>();
+  ThreadSaveExecutor::Execute(*ended, [&] { ran.push_back("ended"); });
+  ended.reset();
+  world.frames(1);
+  EXPECT_EQ(ThreadSaveExecutor::pendingCount(), 2u);
+  ThreadSaveExecutor::Execute(test, [&] { ran.push_back("test"); });
+  world.frames(1);
+  EXPECT_EQ(ran, (std::vector<std::string>{"test"}));
+  EXPECT_EQ(ThreadSaveExecutor::pendingCount(), 0u);
 }
 
 }  // namespace

@@ -128,10 +128,10 @@ Figures measure(const std::string& name) {
   runUntil(
       [&] {
         f.fewestGrounded =
-            std::min(f.fewestGrounded, w.physics.wheelState(cc->WG->FL->_whellcollider)->grounded +
-                                           w.physics.wheelState(cc->WG->FR->_whellcollider)->grounded +
-                                           w.physics.wheelState(cc->WG->RL->_whellcollider)->grounded +
-                                           w.physics.wheelState(cc->WG->RR->_whellcollider)->grounded);
+            std::min(f.fewestGrounded, w.physics.wheelState(cc->WG->FL->_whellcollider.get())->grounded +
+                                           w.physics.wheelState(cc->WG->FR->_whellcollider.get())->grounded +
+                                           w.physics.wheelState(cc->WG->RL->_whellcollider.get())->grounded +
+                                           w.physics.wheelState(cc->WG->RR->_whellcollider.get())->grounded);
         return speed() >= 20;
       },
       1000);

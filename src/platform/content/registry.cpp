@@ -96,12 +96,12 @@ void Event::Invoke() const {
     b.method->invoke(*target, b.argument);
   }
   auto listeners = listeners_;
-  for (auto& [id, fn] : listeners)
-    if (fn) fn();
+  for (auto& [id, fn] : listeners) fn();
 }
 
-int Event::AddListener(std::function<void()> fn) {
-  listeners_.emplace_back(nextId_, std::move(fn));
+int Event::AddListener(Owner owner, std::function<void()> fn) {
+  std::erase_if(listeners_, [](const auto& l) { return !l.second.live(); });
+  listeners_.emplace_back(nextId_, Owned<void()>(std::move(owner), std::move(fn)));
   return nextId_++;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/content/assets.h"
 #include "platform/core/object.h"
+#include "platform/core/owned.h"
 
 namespace engine {
 
@@ -108,7 +109,9 @@ class Event {
     BindValue argument;
   };
   void Invoke() const;
-  int AddListener(std::function<void()> fn);
+  // `fn` runs while `owner` lives; listeners whose owner is gone are skipped and dropped. Returns an id for
+  // RemoveListener.
+  int AddListener(Owner owner, std::function<void()> fn);
   void RemoveListener(int id);
   void RemoveAllListeners() { listeners_.clear(); }
   std::vector<Binding>& bindings() { return bindings_; }
@@ -117,7 +120,7 @@ class Event {
 
  private:
   std::vector<Binding> bindings_;
-  std::vector<std::pair<int, std::function<void()>>> listeners_;
+  std::vector<std::pair<int, Owned<void()>>> listeners_;
   int nextId_ = 1;
 };
 

@@ -3,7 +3,9 @@
 // gone.
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <typeinfo>
 
 namespace engine {
 
@@ -12,6 +14,20 @@ namespace detail {
 struct Anchor {
   bool alive = true;
 };
+}  // namespace detail
+
+// A dead or empty Ref read through `*` or `->`; the handler guard logs it with the object path.
+class DeadReference : public std::logic_error {
+ public:
+  DeadReference(const std::string& typeName, bool wasSet);
+  const std::string& typeName() const { return typeName_; }
+
+ private:
+  std::string typeName_;
+};
+
+namespace detail {
+[[noreturn]] void throwDeadReference(const std::type_info& type, bool wasSet);
 }  // namespace detail
 
 class Object {
@@ -29,7 +45,8 @@ class Object {
   std::shared_ptr<detail::Anchor> anchor_;
 };
 
-// A handle to an object whose life someone else controls. Reads as null once the target is destroyed.
+// A handle to an object whose life someone else controls. Reads as null once the target is destroyed;
+// `get()`, `bool` and comparisons never throw, `*` and `->` throw DeadReference on a dead or empty handle.
 template <class T>
 class Ref {
  public:
@@ -42,10 +59,9 @@ class Ref {
   Ref(const Ref<U>& o) : anchor_(o.anchorPtr()), ptr_(o.get()) {}
 
   T* get() const { return anchor_ && anchor_->alive ? ptr_ : nullptr; }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  T* operator->() const { return checked(); }
+  T& operator*() const { return *checked(); }
   explicit operator bool() const { return get() != nullptr; }
-  operator T*() const { return get(); }
   void reset() {
     anchor_.reset();
     ptr_ = nullptr;
@@ -59,6 +75,12 @@ class Ref {
   friend bool operator==(const Ref& a, std::nullptr_t) { return a.get() == nullptr; }
 
  private:
+  T* checked() const {
+    if (T* p = get()) [[likely]]
+      return p;
+    detail::throwDeadReference(typeid(T), wasSet());
+  }
+
   std::shared_ptr<detail::Anchor> anchor_;
   T* ptr_ = nullptr;
 };

@@ -126,9 +126,7 @@ std::optional<DependencyStatus> parseStatus(std::string_view name) {
 
 AnalyticsSdk::AnalyticsSdk(std::filesystem::path file, std::function<int64_t()> utcMillis,
                            std::chrono::milliseconds busyWait)
-    : busyWait_("Analytics file", file, busyWait),
-      utcMillis_(utcMillis ? std::move(utcMillis) : systemMillis),
-      alive_(std::make_shared<std::atomic<bool>>(true)) {
+    : busyWait_("Analytics file", file, busyWait), utcMillis_(utcMillis ? std::move(utcMillis) : systemMillis) {
   if (file.empty()) {
     openMemory();
     return;
@@ -147,7 +145,6 @@ AnalyticsSdk::AnalyticsSdk(std::filesystem::path file, std::function<int64_t()> 
 }
 
 AnalyticsSdk::~AnalyticsSdk() {
-  *alive_ = false;
   {
     std::lock_guard lock(checkMutex_);
     stopping_ = true;
@@ -226,18 +223,20 @@ void AnalyticsSdk::setCheckLatency(std::chrono::milliseconds d) {
   checkLatency_ = d;
 }
 
-void AnalyticsSdk::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> onResult) {
+void AnalyticsSdk::CheckAndFixDependenciesAsync(Owner owner, std::function<void(DependencyStatus)> onResult) {
   std::lock_guard lock(checkMutex_);
   if (stopping_) return;
   const DependencyStatus result = checkResult_;
   const auto latency = checkLatency_;
-  checks_.emplace_back([this, result, latency, onResult = std::move(onResult), alive = alive_]() mutable {
+  Owned<void(DependencyStatus)> callback(std::move(owner), std::move(onResult));
+  Owner sdk(lifetime_);
+  checks_.emplace_back([this, result, latency, callback = std::move(callback), sdk]() mutable {
     {
       std::unique_lock wait(checkMutex_);
       if (checkWake_.wait_for(wait, latency, [this] { return stopping_; })) return;
     }
-    MainThread::post([onResult = std::move(onResult), result, alive] {
-      if (*alive && onResult) onResult(result);
+    MainThread::post([callback = std::move(callback), result, sdk] {
+      if (sdk.alive()) callback(result);
     });
   });
 }

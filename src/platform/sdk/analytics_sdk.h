@@ -1,7 +1,6 @@
 #pragma once
 // Stand-in for the mobile analytics SDK. Nothing leaves the machine: events are checked against the rules the
 // real service enforces and kept in a local SQLite file, so the game's analytics code runs and can be tested.
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/owned.h"
 #include "platform/services/sqlite_file.h"
 
 struct sqlite3;
@@ -70,8 +70,8 @@ class AnalyticsSdk {
   void setCheckResult(DependencyStatus s);            // default Available
   void setCheckLatency(std::chrono::milliseconds d);  // default 30 ms
   // The check runs on a worker thread; after the latency its result is posted to the main thread, so
-  // `onResult` runs inside a later MainThread::drain().
-  void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> onResult);
+  // `onResult` runs inside a later MainThread::drain(), unless `owner` or this SDK is gone by then.
+  void CheckAndFixDependenciesAsync(Owner owner, std::function<void(DependencyStatus)> onResult);
 
   // Names: 1-40 letters, digits and underscores, starting with a letter. At most 25 parameters; text values
   // UTF-8 of at most 100 characters. A violating event is refused with one error line and nothing is stored.
@@ -101,7 +101,7 @@ class AnalyticsSdk {
   DependencyStatus checkResult_ = DependencyStatus::Available;
   std::chrono::milliseconds checkLatency_{30};
   std::vector<std::thread> checks_;
-  std::shared_ptr<std::atomic<bool>> alive_;
+  Lifetime lifetime_;
 };
 
 }  // namespace engine::sdk

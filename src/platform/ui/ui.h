@@ -249,13 +249,14 @@ class EventTrigger : public Component,
   class TriggerEvent {
    public:
     Event bindings;  // content method bindings, called with their own argument
-    void AddListener(std::function<void(PointerEventData&)> fn) { listeners_.push_back(std::move(fn)); }
+    // `fn` runs while `owner` lives; listeners whose owner is gone are skipped and dropped.
+    void AddListener(Owner owner, std::function<void(PointerEventData&)> fn);
     void RemoveAllListeners() { listeners_.clear(); }
     void Invoke(PointerEventData& eventData) const;
     size_t listenerCount() const { return listeners_.size(); }
 
    private:
-    std::vector<std::function<void(PointerEventData&)>> listeners_;
+    std::vector<Owned<void(PointerEventData&)>> listeners_;
   };
   struct Entry {
     EventTriggerType eventID = EventTriggerType::PointerClick;
@@ -263,8 +264,8 @@ class EventTrigger : public Component,
   };
   std::vector<Entry> triggers;
 
-  // Appends an entry for `type` that runs `fn`.
-  void add(EventTriggerType type, std::function<void(PointerEventData&)> fn);
+  // Appends an entry for `type` that runs `fn` while `owner` lives.
+  void add(EventTriggerType type, Owner owner, std::function<void(PointerEventData&)> fn);
   static const char* typeName(EventTriggerType type);
 
   void OnPointerDown(PointerEventData& e) override { execute(EventTriggerType::PointerDown, e); }

@@ -21,17 +21,21 @@ Image* Button::image() const {
   return GetComponent<Image>();
 }
 
+void EventTrigger::TriggerEvent::AddListener(Owner owner, std::function<void(PointerEventData&)> fn) {
+  std::erase_if(listeners_, [](const auto& l) { return !l.live(); });
+  listeners_.emplace_back(std::move(owner), std::move(fn));
+}
+
 void EventTrigger::TriggerEvent::Invoke(PointerEventData& eventData) const {
   bindings.Invoke();
   auto listeners = listeners_;  // a listener may add more
-  for (auto& fn : listeners)
-    if (fn) fn(eventData);
+  for (auto& fn : listeners) fn(eventData);
 }
 
-void EventTrigger::add(EventTriggerType type, std::function<void(PointerEventData&)> fn) {
+void EventTrigger::add(EventTriggerType type, Owner owner, std::function<void(PointerEventData&)> fn) {
   Entry entry;
   entry.eventID = type;
-  entry.callback.AddListener(std::move(fn));
+  entry.callback.AddListener(std::move(owner), std::move(fn));
   triggers.push_back(std::move(entry));
 }
 

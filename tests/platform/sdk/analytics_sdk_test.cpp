@@ -38,6 +38,7 @@ class AnalyticsSdkTest : public ::testing::Test {
     MainThread::clear();
   }
   void TearDown() override { MainThread::clear(); }
+  Lifetime test;  // owns the callbacks that only touch this test's locals
 };
 
 TEST(DependencyStatusTest, NamesRoundTrip) {
@@ -302,7 +303,7 @@ TEST_F(AnalyticsSdkTest, CheckResultArrivesOnlyThroughDrainOnTheMainThread) {
   std::vector<DependencyStatus> results;
   bool onMain = false;
   const auto start = std::chrono::steady_clock::now();
-  sdk.CheckAndFixDependenciesAsync([&](DependencyStatus s) {
+  sdk.CheckAndFixDependenciesAsync(test, [&](DependencyStatus s) {
     results.push_back(s);
     onMain = MainThread::isMainThread();
   });
@@ -321,9 +322,27 @@ TEST_F(AnalyticsSdkTest, CheckResultArrivesOnlyThroughDrainOnTheMainThread) {
 
   sdk.setCheckResult(DependencyStatus::Available);
   sdk.setCheckLatency(0ms);
-  sdk.CheckAndFixDependenciesAsync([&](DependencyStatus s) { results.push_back(s); });
+  sdk.CheckAndFixDependenciesAsync(test, [&](DependencyStatus s) { results.push_back(s); });
   ASSERT_TRUE(drainUntil([&] { return results.size() == 2; }));
   EXPECT_EQ(results[1], DependencyStatus::Available);
+}
+
+TEST_F(AnalyticsSdkTest, AResultWhoseOwnerIsGoneIsNotDelivered) {
+  AnalyticsSdk sdk;
+  sdk.setCheckLatency(0ms);
+  std::vector<std::string> calls;
+  auto panel = std::make_unique<Lifetime>();
+  sdk.CheckAndFixDependenciesAsync(*panel, [&](DependencyStatus) { calls.push_back("panel"); });
+  panel.reset();
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (MainThread::pending() == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(MainThread::pending(), 1u);
+  MainThread::drain();
+  EXPECT_TRUE(calls.empty());
+  sdk.CheckAndFixDependenciesAsync(test, [&](DependencyStatus) { calls.push_back("test"); });
+  ASSERT_TRUE(drainUntil([&] { return !calls.empty(); }));
+  EXPECT_EQ(calls, (std::vector<std::string>{"test"}));
 }
 
 TEST_F(AnalyticsSdkTest, DestroyingTheSdkCancelsPendingChecks) {
@@ -332,13 +351,13 @@ TEST_F(AnalyticsSdkTest, DestroyingTheSdkCancelsPendingChecks) {
   {
     AnalyticsSdk sdk;
     sdk.setCheckLatency(60s);
-    sdk.CheckAndFixDependenciesAsync([&](DependencyStatus) { ++calls; });
+    sdk.CheckAndFixDependenciesAsync(test, [&](DependencyStatus) { ++calls; });
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the destructor waited out the latency";
   {
     AnalyticsSdk sdk;
     sdk.setCheckLatency(0ms);
-    sdk.CheckAndFixDependenciesAsync([&](DependencyStatus) { ++calls; });
+    sdk.CheckAndFixDependenciesAsync(test, [&](DependencyStatus) { ++calls; });
     const auto end = std::chrono::steady_clock::now() + 5s;
     while (MainThread::pending() == 0 && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(1ms);

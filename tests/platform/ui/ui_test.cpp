@@ -208,7 +208,7 @@ TEST_F(UiTest, ButtonClicksOnlyWhenReleasedOverItself) {
   GameObject* g = box(root, "play", {500, 500}, {100, 100});
   auto* b = g->AddComponent<Button>();
   int clicks = 0;
-  b->onClick.AddListener([&] { ++clicks; });
+  b->onClick.AddListener(b, [&] { ++clicks; });
   // Pressed, dragged off and released elsewhere: no click.
   raw.fingerDown(0, {500, 500});
   frame();
@@ -248,7 +248,7 @@ TEST_F(UiTest, CanvasGroupsStopRaycastsOrInteraction) {
   GameObject* root = canvas();
   GameObject* play = box(root, "play", {500, 500}, {100, 100});
   int clicks = 0;
-  play->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+  play->AddComponent<Button>()->onClick.AddListener(play, [&] { ++clicks; });
   GameObject* cover = box(root, "cover", {500, 500}, {400, 400});  // in front of the button
   auto tap = [&] {
     raw.fingerDown(0, {500, 500});
@@ -288,17 +288,45 @@ TEST_F(UiTest, EventTriggerRunsContentBindingsAndCodeEntriesInOrder) {
   ASSERT_TRUE(world.engine.loadSceneNow("Hud"));
   auto* trigger = GameObject::Find("gas")->GetComponent<EventTrigger>();
   ASSERT_EQ(trigger->triggers.size(), 2u);
-  trigger->add(EventTriggerType::PointerDown, [&](PointerEventData& e) {
+  trigger->add(EventTriggerType::PointerDown, trigger, [&](PointerEventData& e) {
     events.push_back("down at " + toString(e.position));
     e.Use();
   });
-  trigger->triggers[1].callback.AddListener([&](PointerEventData&) { events.push_back("up"); });
+  trigger->triggers[1].callback.AddListener(trigger, [&](PointerEventData&) { events.push_back("up"); });
   raw.fingerDown(0, {300, 300});
   frame();
   raw.fingerUp(0, {300, 300});
   frame();
   EXPECT_EQ(events,
             (std::vector<std::string>{"UiCounter:Hit", "down at " + toString(Vector2{300, 300}), "up"}));
+}
+
+TEST_F(UiTest, CodeListenersOfADestroyedOwnerAreSkippedAndDropped) {
+  GameObject* play = box(canvas(), "play", {500, 500}, {100, 100});
+  auto* button = play->AddComponent<Button>();
+  auto* trigger = play->AddComponent<EventTrigger>();
+  GameObject* panel = world.engine.createObject("panel");
+  auto* owner = panel->AddComponent<UiCounter>();
+  button->onClick.AddListener(owner, [owner] { owner->Hit(); });
+  button->onClick.AddListener(play, [] { events.push_back("play click"); });
+  trigger->add(EventTriggerType::PointerDown, owner, [owner](PointerEventData&) { owner->Hit(); });
+  trigger->add(EventTriggerType::PointerDown, trigger,
+               [](PointerEventData&) { events.push_back("play down"); });
+  auto tap = [&] {
+    events.clear();
+    raw.fingerDown(0, {500, 500});
+    frame();
+    raw.fingerUp(0, {500, 500});
+    frame();
+  };
+  tap();
+  EXPECT_EQ(events, (std::vector<std::string>{"UiCounter:Hit", "play down", "UiCounter:Hit", "play click"}));
+  Destroy(panel);
+  frame();
+  tap();
+  EXPECT_EQ(events, (std::vector<std::string>{"play down", "play click"}));
+  button->onClick.AddListener(play, [] {});
+  EXPECT_EQ(button->onClick.listenerCount(), 2u);  // the dead owner's listener does not pile up
 }
 
 TEST(RichText, ParsesColourMarkupAndKeepsUnknownTagsAsText) {
