@@ -36,6 +36,18 @@ const char* handlerName(Handler handler) {
       return "OnTriggerEnter";
     case Handler::OnTriggerExit:
       return "OnTriggerExit";
+    case Handler::OnPointerDown:
+      return "OnPointerDown";
+    case Handler::OnPointerUp:
+      return "OnPointerUp";
+    case Handler::OnPointerClick:
+      return "OnPointerClick";
+    case Handler::OnBeginDrag:
+      return "OnBeginDrag";
+    case Handler::OnDrag:
+      return "OnDrag";
+    case Handler::OnEndDrag:
+      return "OnEndDrag";
     case Handler::Routine:
       return "timed routine";
   }
@@ -55,8 +67,8 @@ namespace detail {
 void checkFailed(const char* file, int line, const char* cond, std::string_view message) {
   std::string_view path(file);
   if (auto src = path.rfind("src/"); src != std::string_view::npos) path.remove_prefix(src);
-  Log::error(std::string(path) + ":" + std::to_string(line) + ": " + std::string(message) + " (check failed: " +
-             cond + ")");
+  Log::error(std::string(path) + ":" + std::to_string(line) + ": " + std::string(message) +
+             " (check failed: " + cond + ")");
 }
 }  // namespace detail
 

@@ -21,6 +21,12 @@ enum class Handler {
   OnCollisionExit,
   OnTriggerEnter,
   OnTriggerExit,
+  OnPointerDown,
+  OnPointerUp,
+  OnPointerClick,
+  OnBeginDrag,
+  OnDrag,
+  OnEndDrag,
   Routine,  // a timed routine the component owns
 };
 

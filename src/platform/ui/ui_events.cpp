@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/content/reflect.h"
+#include "platform/core/handler.h"
 #include "platform/input/input.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_detail.h"
@@ -72,7 +73,7 @@ namespace {
 
 // Sends to every active and enabled component of `g` that implements H; true if there was one.
 template <class H, class Fn>
-bool execute(GameObject* g, PointerEventData& data, Fn&& fn) {
+bool execute(GameObject* g, PointerEventData& data, Handler handler, Fn&& fn) {
   if (!g || !ui_detail::liveInWorld(g)) return false;
   std::vector<Ref<Component>> targets;
   for (auto& c : g->components())
@@ -80,7 +81,7 @@ bool execute(GameObject* g, PointerEventData& data, Fn&& fn) {
   for (auto& ref : targets)
     if (Component* c = ref.get(); c && c->isActiveAndEnabled()) {
       data.Reset();
-      fn(*dynamic_cast<H*>(c));
+      callHandler(*c, handler, [&] { fn(*dynamic_cast<H*>(c)); });
     }
   return !targets.empty();
 }
@@ -96,9 +97,9 @@ GameObject* handlerOf(GameObject* start) {
 }
 
 template <class H, class Fn>
-GameObject* executeHierarchy(GameObject* start, PointerEventData& data, Fn&& fn) {
+GameObject* executeHierarchy(GameObject* start, PointerEventData& data, Handler handler, Fn&& fn) {
   GameObject* g = handlerOf<H>(start);
-  if (g) execute<H>(g, data, std::forward<Fn>(fn));
+  if (g) execute<H>(g, data, handler, std::forward<Fn>(fn));
   return g;
 }
 
@@ -196,8 +197,8 @@ void EventSystem::pointerBegan(PointerEventData& p) {
   GameObject* hit = UI::raycast(p.position);
   p.pointerCurrentRaycast = hit;
   p.pointerPressRaycast = hit;
-  GameObject* pressed =
-      executeHierarchy<IPointerDownHandler>(hit, p, [&](IPointerDownHandler& h) { h.OnPointerDown(p); });
+  GameObject* pressed = executeHierarchy<IPointerDownHandler>(
+      hit, p, Handler::OnPointerDown, [&](IPointerDownHandler& h) { h.OnPointerDown(p); });
   if (!pressed) pressed = handlerOf<IPointerClickHandler>(hit);
   p.pointerPress = pressed;
   p.pointerDrag = handlerOf<IDragHandler>(hit);
@@ -210,26 +211,31 @@ void EventSystem::pointerMoved(PointerEventData& p) {
   if (!p.dragging) {
     Vector2 moved = p.position - p.pressPosition;
     if (moved.sqrMagnitude() < pixelDragThreshold * pixelDragThreshold) return;
-    execute<IBeginDragHandler>(drag, p, [&](IBeginDragHandler& h) { h.OnBeginDrag(p); });
+    execute<IBeginDragHandler>(drag, p, Handler::OnBeginDrag,
+                               [&](IBeginDragHandler& h) { h.OnBeginDrag(p); });
     p.dragging = true;
   }
   if (GameObject* press = p.pointerPress.get(); press && press != drag) {
-    execute<IPointerUpHandler>(press, p, [&](IPointerUpHandler& h) { h.OnPointerUp(p); });
+    execute<IPointerUpHandler>(press, p, Handler::OnPointerUp,
+                               [&](IPointerUpHandler& h) { h.OnPointerUp(p); });
     p.eligibleForClick = false;
     p.pointerPress.reset();
   }
-  if (p.delta != Vector2{}) execute<IDragHandler>(drag, p, [&](IDragHandler& h) { h.OnDrag(p); });
+  if (p.delta != Vector2{})
+    execute<IDragHandler>(drag, p, Handler::OnDrag, [&](IDragHandler& h) { h.OnDrag(p); });
 }
 
 void EventSystem::pointerEnded(PointerEventData& p, bool canceled) {
   GameObject* over = UI::raycast(p.position);
   p.pointerCurrentRaycast = over;
   GameObject* press = p.pointerPress.get();
-  execute<IPointerUpHandler>(press, p, [&](IPointerUpHandler& h) { h.OnPointerUp(p); });
+  execute<IPointerUpHandler>(press, p, Handler::OnPointerUp, [&](IPointerUpHandler& h) { h.OnPointerUp(p); });
   if (!canceled && press && p.eligibleForClick && handlerOf<IPointerClickHandler>(over) == press)
-    execute<IPointerClickHandler>(press, p, [&](IPointerClickHandler& h) { h.OnPointerClick(p); });
+    execute<IPointerClickHandler>(press, p, Handler::OnPointerClick,
+                                  [&](IPointerClickHandler& h) { h.OnPointerClick(p); });
   if (p.dragging)
-    execute<IEndDragHandler>(p.pointerDrag.get(), p, [&](IEndDragHandler& h) { h.OnEndDrag(p); });
+    execute<IEndDragHandler>(p.pointerDrag.get(), p, Handler::OnEndDrag,
+                             [&](IEndDragHandler& h) { h.OnEndDrag(p); });
   p.dragging = false;
   p.pointerPress.reset();
   p.pointerDrag.reset();

@@ -5,6 +5,7 @@
 #include "platform/services/device.h"
 #include "platform/input/input.h"
 #include "platform/content/reflect.h"
+#include "support/scratch_dir.h"
 #include "support/test_world.h"
 
 using namespace engine;
@@ -327,6 +328,28 @@ TEST_F(UiTest, CodeListenersOfADestroyedOwnerAreSkippedAndDropped) {
   EXPECT_EQ(events, (std::vector<std::string>{"play down", "play click"}));
   button->onClick.AddListener(play, [] {});
   EXPECT_EQ(button->onClick.listenerCount(), 2u);  // the dead owner's listener does not pile up
+}
+
+// A pointer handler that throws is logged like any other handler; the frame, and the next press, go on.
+TEST_F(UiTest, APointerHandlerThatThrowsIsLoggedAndTheFrameGoesOn) {
+  GameObject* play = box(canvas(), "play", {500, 500}, {100, 100});
+  auto* trigger = play->AddComponent<EventTrigger>();
+  Ref<GameObject> gone = world.engine.createObject("gone");
+  Destroy(gone.get());
+  frame();
+  trigger->add(EventTriggerType::PointerDown, trigger, [gone](PointerEventData&) { (void)gone->name(); });
+  trigger->add(EventTriggerType::PointerUp, trigger, [](PointerEventData&) { events.push_back("up"); });
+  engine::test::LogCapture log;
+  for (int press = 0; press < 2; ++press) {
+    raw.fingerDown(0, {500, 500});
+    frame();
+    raw.fingerUp(0, {500, 500});
+    frame();
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"up", "up"}));
+  ASSERT_EQ(log.errors().size(), 2u);
+  EXPECT_NE(log.errors()[0].find("EventTrigger.OnPointerDown on Canvas/play threw: "), std::string::npos)
+      << log.errors()[0];
 }
 
 TEST(RichText, ParsesColourMarkupAndKeepsUnknownTagsAsText) {
