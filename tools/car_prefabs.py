@@ -3,7 +3,10 @@
 
 Every car has the same parts; the table below holds what differs. Run from the repository root:
     tools/car_prefabs.py
+or write the files under another assets folder (the tests compare that with the committed files):
+    tools/car_prefabs.py --out /tmp/assets
 """
+import argparse
 import json
 import os
 
@@ -43,8 +46,11 @@ TRAVEL = 0.2  # suspension travel below the fully compressed wheel centre
 WHEEL_WIDTH = 0.26
 
 
+OUT = "assets"
+
+
 def material(name, doc):
-    with open(os.path.join("assets", "materials", name + ".json"), "w") as f:
+    with open(os.path.join(OUT, "materials", name + ".json"), "w") as f:
         json.dump(doc, f, indent=2)
         f.write("\n")
 
@@ -157,8 +163,12 @@ def car(c):
 
 
 def main():
-    os.makedirs(os.path.join("assets", "prefabs", "cars"), exist_ok=True)
-    os.makedirs(os.path.join("assets", "materials"), exist_ok=True)
+    global OUT
+    parser = argparse.ArgumentParser(description="Writes the car prefabs and their materials.")
+    parser.add_argument("--out", default="assets", help="assets folder to write into (default: assets)")
+    OUT = parser.parse_args().out
+    os.makedirs(os.path.join(OUT, "prefabs", "cars"), exist_ok=True)
+    os.makedirs(os.path.join(OUT, "materials"), exist_ok=True)
     material("car_tyre", {"shader": "standard", "color": [0.07, 0.07, 0.08, 1]})
     material("car_rim", {"shader": "standard", "color": [0.72, 0.74, 0.78, 1]})
     material("car_glass", {"shader": "standard", "color": [0.16, 0.22, 0.3, 1]})
@@ -167,7 +177,7 @@ def main():
     material("brake_light", {"shader": "unlit", "color": [1, 0.05, 0.05, 1]})
     material("reverse_light", {"shader": "unlit", "color": [0.95, 0.95, 1, 1]})
     for c in CARS:
-        with open(os.path.join("assets", "prefabs", "cars", c["name"] + ".json"), "w") as f:
+        with open(os.path.join(OUT, "prefabs", "cars", c["name"] + ".json"), "w") as f:
             json.dump(car(c), f, indent=1)
             f.write("\n")
 

@@ -59,3 +59,10 @@ void SimpleLogger::setOnLogUpdate(LogUpdate callback) {
   std::lock_guard<std::mutex> g(lock);
   onLogUpdate = std::move(callback);
 }
+
+void SimpleLogger::resetForTests() {
+  std::lock_guard<std::mutex> g(lock);
+  initialized = false;
+  logMessage.clear();
+  onLogUpdate = nullptr;
+}

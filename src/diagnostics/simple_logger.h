@@ -27,6 +27,8 @@ class SimpleLogger {
   static void ClearLogs();
   // Called after each accepted line (on the thread that logged it).
   static void setOnLogUpdate(LogUpdate callback);
+  // Back to the start-up state (off, empty, no callback), so tests leave the process as they found it.
+  static void resetForTests();
 
  private:
   template <class T>

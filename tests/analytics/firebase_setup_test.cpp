@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/services/log.h"
+#include "support/scratch_dir.h"
 #include "support/test_world.h"
 
 using engine::sdk::DependencyStatus;
@@ -21,6 +22,7 @@ class FirebaseSetupTest : public ::testing::Test {
     world.addScene("Splash", R"([{"name": "Firebase", "components": [{"type": "FirebaseSetup"}]}])");
     world.addScene("Menu", R"([{"name": "Firebase", "components": [{"type": "FirebaseSetup"}]}])");
   }
+  void TearDown() override { FirebaseSetup::_instance.reset(); }
   // Ticks frames until the dependency check has come back (it reports from a worker thread).
   void waitForCheck() {
     for (int i = 0; i < 500 && facade()->dependencyStatus == DependencyStatus::UnavailableOther; ++i) {
@@ -78,16 +80,13 @@ TEST_F(FirebaseSetupTest, ParametersKeepTheirNamesOrderAndKinds) {
 }
 
 TEST_F(FirebaseSetupTest, AFailedCheckLogsOnceAndSilencesTheFacade) {
-  std::vector<std::string> errors;
-  int id = engine::Log::subscribe([&](const std::string& m, const std::string&, engine::LogType t) {
-    if (t == engine::LogType::Error) errors.push_back(m);
-  });
+  engine::test::LogCapture log;
   world.analytics.setCheckResult(DependencyStatus::UnavailableMissing);
   ASSERT_TRUE(world.engine.loadSceneNow("Splash"));
   world.frames(1);
   waitForCheck();
-  engine::Log::unsubscribe(id);
   EXPECT_EQ(facade()->dependencyStatus, DependencyStatus::UnavailableMissing);
+  const auto errors = log.errors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("UnavailableMissing"), std::string::npos);
   facade()->LevelStartEvent("1", 7);

@@ -2,29 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include "diagnostics/simple_logger_reset.h"
 #include "platform/services/log.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
-// The switch never turns off again, so the whole story is one test.
-TEST(SimpleLoggerTest, SwitchBufferPlatformLogAndClear) {
-  std::vector<engine::LogLine> lines;
-  int id = engine::Log::subscribe([&](const std::string& m, const std::string&, engine::LogType t) {
-    lines.push_back({t, m});
-  });
+class SimpleLoggerTest : public ::testing::Test {
+ protected:
+  testing_support::SimpleLoggerReset reset;
+  engine::test::LogCapture log;
+};
+
+// The game never turns the switch off again, so the whole story is one test.
+TEST_F(SimpleLoggerTest, SwitchBufferPlatformLogAndClear) {
   int updates = 0;
   SimpleLogger::setOnLogUpdate([&] { ++updates; });
 
   SimpleLogger::AddLog(std::string("early"));
   SimpleLogger::AddLogError(std::string("early error"));
   EXPECT_EQ(SimpleLogger::GetLogs(), "");
-  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(log.lines().empty());
   EXPECT_FALSE(SimpleLogger::IsInitialized());
 
   SimpleLogger::Initialize();
   SimpleLogger::AddLog(std::string("a"));
   SimpleLogger::AddLogError(std::string("b"));
   EXPECT_EQ(SimpleLogger::GetLogs(), "\na\nb");
+  const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].type, engine::LogType::Log);
   EXPECT_EQ(lines[0].message, "a");
@@ -37,8 +42,6 @@ TEST(SimpleLoggerTest, SwitchBufferPlatformLogAndClear) {
   SimpleLogger::AddLog(42);  // any value's text form
   SimpleLogger::AddLog("c");
   EXPECT_EQ(SimpleLogger::GetLogs(), "\n42\nc");
-  SimpleLogger::setOnLogUpdate(nullptr);
-  engine::Log::unsubscribe(id);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "diagnostics/log_window.h"
 #include "diagnostics/simple_logger.h"
+#include "diagnostics/simple_logger_reset.h"
 #include "platform/services/log.h"
 #include "support/test_world.h"
 
@@ -36,8 +37,13 @@ TEST(StatusTextTest, ColoursBySeverity) {
   EXPECT_STREQ(StatusText::colorFor(static_cast<LogType>(42)), "white");
 }
 
-TEST(LogWindowTest, ClearLogEmptiesTheLabelAndTheBuffer) {
+class LogWindowTest : public ::testing::Test {
+ protected:
+  testing_support::SimpleLoggerReset reset;
   testing_support::TestWorld world;
+};
+
+TEST_F(LogWindowTest, ClearLogEmptiesTheLabelAndTheBuffer) {
   SimpleLogger::Initialize();
   SimpleLogger::AddLog("a");
   auto* g = world.engine.createObject("LogWindow");

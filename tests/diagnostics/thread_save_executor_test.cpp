@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/services/log.h"
+#include "support/scratch_dir.h"
 #include "support/test_world.h"
 
 namespace {
@@ -15,7 +16,10 @@ class ExecutorTest : public ::testing::Test {
     ThreadSaveExecutor::clearTasks();
     ThreadSaveExecutor::Instance.reset();
   }
-  void TearDown() override { ThreadSaveExecutor::clearTasks(); }
+  void TearDown() override {
+    ThreadSaveExecutor::clearTasks();
+    ThreadSaveExecutor::Instance.reset();
+  }
   testing_support::TestWorld world;
   engine::Lifetime test;  // owns the actions that only touch this test's locals
 };
@@ -48,17 +52,14 @@ TEST_F(ExecutorTest, AnAbsentActionCreatesTheExecutorButLeavesItDisabled) {
 }
 
 TEST_F(ExecutorTest, AFailingActionIsLoggedAndTheRestStillRun) {
-  std::vector<std::string> errors;
-  int id = engine::Log::subscribe([&](const std::string& m, const std::string&, engine::LogType t) {
-    if (t == engine::LogType::Error) errors.push_back(m);
-  });
+  engine::test::LogCapture log;
   int ran = 0;
   ThreadSaveExecutor::Execute(test, [] { throw std::runtime_error("boom"); });
   ThreadSaveExecutor::Execute(test, [&] { ++ran; });
   world.frames(1);
-  engine::Log::unsubscribe(id);
   EXPECT_EQ(ran, 1);
   EXPECT_EQ(ThreadSaveExecutor::pendingCount(), 0u);
+  const auto errors = log.errors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("boom"), std::string::npos);
 }

@@ -1,7 +1,9 @@
 #pragma once
-// Helpers for platform tests: a temporary folder removed afterwards, and a log capture.
+// Helpers every test shares: a temporary folder removed afterwards, a log capture and a scoped log subscriber.
+// Each undoes its change in its destructor, so a failing assertion leaves the process as it was.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -26,12 +28,31 @@ class ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  // Writes a file below the folder, making its parent folders.
+  void write(const std::string& relative, const std::string& text) const {
+    const auto p = path_ / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+  }
 
  private:
   std::filesystem::path path_;
 };
 
-// Collects every line logged while it lives; keeps stderr quiet meanwhile.
+// A log subscriber removed when this goes out of scope (removing it twice is harmless).
+class ScopedSubscriber {
+ public:
+  explicit ScopedSubscriber(Log::Subscriber s) : id_(Log::subscribe(std::move(s))) {}
+  ~ScopedSubscriber() { Log::unsubscribe(id_); }
+  ScopedSubscriber(const ScopedSubscriber&) = delete;
+  ScopedSubscriber& operator=(const ScopedSubscriber&) = delete;
+  int id() const { return id_; }
+
+ private:
+  int id_;
+};
+
+// Collects every line logged while it lives, from any thread; keeps stderr quiet meanwhile.
 class LogCapture {
  public:
   LogCapture() {
@@ -48,13 +69,19 @@ class LogCapture {
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  std::vector<std::string> errors() const {
+  std::vector<LogLine> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  std::vector<std::string> messages(LogType type) const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
     for (const auto& l : lines_)
-      if (l.type == LogType::Error) out.push_back(l.message);
+      if (l.type == type) out.push_back(l.message);
     return out;
   }
+  std::vector<std::string> errors() const { return messages(LogType::Error); }
+  std::vector<std::string> warnings() const { return messages(LogType::Warning); }
 
  private:
   int id_ = 0;

@@ -1,37 +1,19 @@
 #pragma once
 // A small world for tests: an engine with its own assets folder in a temporary directory, ticked by hand.
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/services/clock.h"
 #include "platform/content/content.h"
 #include "platform/core/engine.h"
 #include "platform/sdk/analytics_sdk.h"
 #include "platform/services/settings_store.h"
+#include "support/scratch_dir.h"
 
 namespace testing_support {
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/barricade-test-XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  void write(const std::string& relative, const std::string& text) const {
-    auto p = path_ / relative;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p) << text;
-  }
-
- private:
-  std::filesystem::path path_;
-};
+// The shared temporary folder, by the name the game-level tests use.
+using TempDir = engine::test::ScratchDir;
 
 class TestWorld {
  public:

@@ -6,16 +6,35 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "platform/services/log.h"
+#include "support/scratch_dir.h"
 #include "support/test_world.h"
 
 using namespace engine;
 
 namespace {
 
-TEST(Device, OnlyHttpAndHttpsAddressesAreWebAddresses) {
+// Each test has its own engine, so its own headless device, screen and frame rate; PATH is put back.
+class DeviceTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (path_)
+      setenv("PATH", path_->c_str(), 1);
+    else
+      unsetenv("PATH");
+  }
+
+  testing_support::TestWorld world;
+
+ private:
+  std::optional<std::string> path_ = std::getenv("PATH") ? std::optional<std::string>(std::getenv("PATH"))
+                                                          : std::nullopt;
+};
+
+TEST_F(DeviceTest, OnlyHttpAndHttpsAddressesAreWebAddresses) {
   struct Case {
     const char* url;
     bool ok;
@@ -28,25 +47,21 @@ TEST(Device, OnlyHttpAndHttpsAddressesAreWebAddresses) {
     EXPECT_EQ(isWebAddress(c.url), c.ok) << c.url;
 }
 
-TEST(Device, HeadlessBackendRecordsVibrationsAndOpenedAddressesAndRefusesOthers) {
-  testing_support::TestWorld world;
+TEST_F(DeviceTest, HeadlessBackendRecordsVibrationsAndOpenedAddressesAndRefusesOthers) {
   HeadlessDevice& d = Device::headless();
-  std::vector<std::string> warnings;
-  int id = Log::subscribe([&](const std::string& m, const std::string&, LogType t) {
-    if (t == LogType::Warning) warnings.push_back(m);
-  });
+  test::LogCapture log;
   Handheld::Vibrate();
   Handheld::Vibrate();
   EXPECT_TRUE(Application::OpenURL("https://example.com/more"));
   EXPECT_FALSE(Application::OpenURL("file:///etc/passwd"));
-  Log::unsubscribe(id);
   EXPECT_EQ(d.vibrations, 2);
   EXPECT_EQ(d.urls, std::vector<std::string>{"https://example.com/more"});
+  const auto warnings = log.warnings();
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("file:///etc/passwd"), std::string::npos);
 }
 
-TEST(Device, QuitGoesThroughTheEngine) {
+TEST_F(DeviceTest, QuitGoesThroughTheEngine) {
   testing_support::TestWorld world;
   EXPECT_FALSE(HeadlessDevice::quitRequested());
   Application::Quit();
@@ -54,17 +69,16 @@ TEST(Device, QuitGoesThroughTheEngine) {
 }
 
 // The opener gets the address as one argument: shell characters in it stay literal.
-TEST(Device, UrlOpenerPassesTheAddressAsOneArgumentWithoutAShell) {
-  testing_support::TempDir dir;
-  auto out = dir.path() / "args";
+TEST_F(DeviceTest, UrlOpenerPassesTheAddressAsOneArgumentWithoutAShell) {
+  test::ScratchDir dir;
+  auto out = dir / "args";
   dir.write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + out.string() + "'\n");
   std::filesystem::permissions(dir.path() / "xdg-open", std::filesystem::perms::owner_all);
-  std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (dir.path().string() + ":" + oldPath).c_str(), 1);
+  const char* oldPath = std::getenv("PATH");
+  setenv("PATH", (dir.path().string() + ":" + (oldPath ? oldPath : "")).c_str(), 1);
   const std::string url = "https://example.com/?q=$(touch${IFS}pwned)&x=`id`;exit";
   bool started = spawnUrlOpener(url);
   EXPECT_FALSE(spawnUrlOpener("ftp://example.com"));
-  setenv("PATH", oldPath.c_str(), 1);
   ASSERT_TRUE(started);
   std::string count, arg;
   for (int i = 0; i < 200 && count.empty(); ++i) {
@@ -78,8 +92,7 @@ TEST(Device, UrlOpenerPassesTheAddressAsOneArgumentWithoutAShell) {
   EXPECT_FALSE(std::filesystem::exists("pwned"));
 }
 
-TEST(Device, ScreenSizeAndFrameRateAreWhatWasSet) {
-  testing_support::TestWorld world;
+TEST_F(DeviceTest, ScreenSizeAndFrameRateAreWhatWasSet) {
   Screen::setSize(2340, 1080);
   EXPECT_EQ(Screen::width(), 2340);
   EXPECT_EQ(Screen::height(), 1080);

@@ -29,6 +29,7 @@ class LogTest : public ::testing::Test {
   void TearDown() override {
     Log::closeFile();
     Log::setStderr(true);
+    Log::clearRecent();
   }
 };
 
@@ -48,21 +49,19 @@ TEST_F(LogTest, EveryLineReachesEverySubscriberOnTheWritingThreadWithItsSeverity
       into.push_back({msg, trace, type, std::this_thread::get_id()});
     };
   };
-  const int a = Log::subscribe(collect(first));
-  const int b = Log::subscribe(collect(second));
-
   std::thread::id writer;
-  std::thread t([&] {
-    writer = std::this_thread::get_id();
-    Log::info("i");
-    Log::warning("w");
-    Log::error("e");
-    Log::write(LogType::Exception, "x", "at frame 1\nat frame 2");
-    Log::write(LogType::Assert, "a");
-  });
-  t.join();
-  Log::unsubscribe(a);
-  Log::unsubscribe(b);
+  {
+    test::ScopedSubscriber a(collect(first)), b(collect(second));
+    std::thread t([&] {
+      writer = std::this_thread::get_id();
+      Log::info("i");
+      Log::warning("w");
+      Log::error("e");
+      Log::write(LogType::Exception, "x", "at frame 1\nat frame 2");
+      Log::write(LogType::Assert, "a");
+    });
+    t.join();
+  }
 
   const std::vector<std::pair<std::string, LogType>> expected = {{"i", LogType::Log},
                                                                  {"w", LogType::Warning},
@@ -85,7 +84,7 @@ TEST_F(LogTest, UnsubscribeWaitsForACallInFlightAndStopsDelivery) {
   std::atomic<int> calls{0};
   std::atomic<bool> finished{false};
   std::promise<void> entered;
-  const int id = Log::subscribe([&](const std::string&, const std::string&, LogType) {
+  test::ScopedSubscriber sub([&](const std::string&, const std::string&, LogType) {
     if (calls++ == 0) {
       entered.set_value();
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -94,7 +93,7 @@ TEST_F(LogTest, UnsubscribeWaitsForACallInFlightAndStopsDelivery) {
   });
   std::thread writer([] { Log::info("slow"); });
   entered.get_future().wait();
-  Log::unsubscribe(id);
+  Log::unsubscribe(sub.id());
   EXPECT_TRUE(finished) << "unsubscribe returned while the subscriber was still running";
   writer.join();
 
@@ -106,11 +105,12 @@ TEST_F(LogTest, UnsubscribeWaitsForACallInFlightAndStopsDelivery) {
 TEST_F(LogTest, SubscriberMayLogAndUnsubscribeItself) {
   std::vector<std::string> seen;
   int id = 0;
-  id = Log::subscribe([&](const std::string& msg, const std::string&, LogType) {
+  test::ScopedSubscriber sub([&](const std::string& msg, const std::string&, LogType) {
     seen.push_back(msg);
     if (msg == "outer") Log::warning("from inside");
     if (msg == "stop") Log::unsubscribe(id);
   });
+  id = sub.id();
   Log::info("outer");
   Log::info("stop");
   Log::info("unheard");
@@ -119,12 +119,13 @@ TEST_F(LogTest, SubscriberMayLogAndUnsubscribeItself) {
 
 TEST_F(LogTest, SubscriberThatLogsEveryLineDoesNotRecurseForever) {
   std::atomic<int> calls{0};
-  const int id = Log::subscribe([&](const std::string& msg, const std::string&, LogType) {
-    ++calls;
-    Log::info("echo " + msg);
-  });
-  Log::info("start");
-  Log::unsubscribe(id);
+  {
+    test::ScopedSubscriber sub([&](const std::string& msg, const std::string&, LogType) {
+      ++calls;
+      Log::info("echo " + msg);
+    });
+    Log::info("start");
+  }
   EXPECT_GT(calls, 1);
   EXPECT_LT(calls, 10);
 }
@@ -213,14 +214,15 @@ TEST_F(LogTest, RecentKeepsTheLastThousandLinesOldestFirst) {
 
 TEST_F(LogTest, ConcurrentWritersLoseNoLines) {
   std::atomic<int> delivered{0};
-  const int id = Log::subscribe([&](const std::string&, const std::string&, LogType) { ++delivered; });
-  std::vector<std::thread> writers;
-  for (int t = 0; t < 4; ++t)
-    writers.emplace_back([] {
-      for (int i = 0; i < 200; ++i) Log::info("line");
-    });
-  for (auto& w : writers) w.join();
-  Log::unsubscribe(id);
+  {
+    test::ScopedSubscriber sub([&](const std::string&, const std::string&, LogType) { ++delivered; });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+      writers.emplace_back([] {
+        for (int i = 0; i < 200; ++i) Log::info("line");
+      });
+    for (auto& w : writers) w.join();
+  }
   EXPECT_EQ(delivered, 800);
   EXPECT_EQ(Log::recent().size(), 800u);
 }

@@ -1,0 +1,321 @@
+// Bodies: which body owns each collider, the compound and mass of each body, and the body calls.
+#include "platform/physics/physics_world_internal.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------- Impl: bodies
+
+inline Rigidbody* PhysicsWorld::Impl::owningBody(GameObject* g) const {
+  for (; g; g = g->parent())
+    for (auto& comp : g->components())
+      if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && bodyOf.count(rb)) return rb;
+  return nullptr;
+}
+
+void PhysicsWorld::Impl::detachCollider(ColliderEntry& c) {
+  if (c.body) {
+    if (c.shape && c.body->compound) c.body->compound->removeChildShape(c.shape.get());
+    std::erase(c.body->solids, &c);
+    std::erase(c.body->triggers, &c);
+    c.body->structureDirty = true;
+    c.body = nullptr;
+  }
+  removeOwnObject(c);
+  c.key = {};
+  c.shape.reset();
+  c.triangles.reset();
+}
+
+void PhysicsWorld::Impl::attachCollider(ColliderEntry& c, BodyEntry* body) {
+  c.body = body;
+  c.trigger = c.collider->isTrigger;
+  if (body) {
+    (c.trigger ? body->triggers : body->solids).push_back(&c);
+    // Keep component order stable whatever the order of enabling.
+    auto bySerial = [](const ColliderEntry* x, const ColliderEntry* y) { return x->serial < y->serial; };
+    std::sort(body->solids.begin(), body->solids.end(), bySerial);
+    std::sort(body->triggers.begin(), body->triggers.end(), bySerial);
+    body->structureDirty = true;
+  }
+}
+
+void PhysicsWorld::Impl::reassignAll() {
+  reassign = false;
+  for (auto& c : colliders) {
+    Rigidbody* rb = owningBody(c->collider->gameObject());
+    BodyEntry* want = rb ? bodyOf.at(rb) : nullptr;
+    if (c->assigned && want == c->body && c->trigger == c->collider->isTrigger) continue;
+    detachCollider(*c);
+    attachCollider(*c, want);
+    c->assigned = true;
+  }
+  for (auto& w : wheels) {
+    Rigidbody* rb = owningBody(w->wheel->gameObject());
+    BodyEntry* want = rb ? bodyOf.at(rb) : nullptr;
+    if (want == w->body) continue;
+    if (w->body) std::erase(w->body->wheels, w.get());
+    w->body = want;
+    if (want) {
+      want->wheels.push_back(w.get());
+      std::sort(want->wheels.begin(), want->wheels.end(),
+                [](const WheelEntry* x, const WheelEntry* y) { return x->serial < y->serial; });
+    }
+  }
+}
+
+void PhysicsWorld::Impl::placeBody(BodyEntry& b, const Pose& objectPose) {
+  btTransform t(bt(objectPose.q), bt(objectPose.p + objectPose.q * b.com));
+  b.body->setWorldTransform(t);
+  b.body->setInterpolationWorldTransform(t);
+  b.sim = b.prevSim = objectPose;
+}
+
+void PhysicsWorld::Impl::rebuildBody(BodyEntry& b, const Pose& frame) {
+  ++revision;
+  Rigidbody* rb = b.rb;
+  bool fresh = !b.body;
+  Vector3 velocity, angular;
+  if (!fresh) {
+    velocity = toVec(b.body->getLinearVelocity());
+    angular = toVec(b.body->getAngularVelocity());
+  }
+  if (!b.compound) b.compound = std::make_unique<btCompoundShape>(false);
+  while (b.compound->getNumChildShapes() > 0)
+    b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
+
+  std::vector<ColliderEntry*> built;
+  Vector3 weighted;
+  float volume = 0;
+  for (ColliderEntry* c : b.solids) {
+    WorldPose w = worldPose(*c->collider->transform());
+    if (!buildShape(*c, w)) continue;
+    c->local = relative(frame, shapeFrame(*c, w));
+    built.push_back(c);
+    weighted += c->local.p * c->volume;
+    volume += c->volume;
+  }
+  b.solids = built;
+  b.com = rb->automaticCenterOfMass ? (volume > 0 ? weighted / volume : Vector3()) : rb->centerOfMass;
+  for (ColliderEntry* c : b.solids)
+    b.compound->addChildShape(toBt({c->local.p - b.com, c->local.q}), c->shape.get());
+  if (b.solids.empty()) {
+    if (!b.placeholder) b.placeholder = std::make_unique<btSphereShape>(0.05f);
+    b.compound->addChildShape(btTransform::getIdentity(), b.placeholder.get());
+  }
+
+  BodySnapshot s = snapshot(b);
+  bool kinematicChanged = !fresh && s.kinematic != b.applied.kinematic;
+  float mass = s.kinematic ? 0.0f : std::max(s.mass, 1e-4f);
+  btVector3 inertia(0, 0, 0);
+  if (!s.kinematic) b.compound->calculateLocalInertia(mass, inertia);
+
+  if (fresh || kinematicChanged) {
+    if (b.body) world.removeRigidBody(b.body.get());
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, b.compound.get(), inertia);
+    b.body = std::make_unique<btRigidBody>(info);
+    b.body->setUserIndex(kBodyObject);
+    b.body->setUserPointer(&b);
+  } else {
+    b.body->setCollisionShape(b.compound.get());
+    b.body->setMassProps(mass, inertia);
+    b.body->updateInertiaTensor();
+  }
+  b.applied = s;
+  applyBodyFields(b);
+  Transform& t = *rb->transform();
+  bool movedByGame = !(Pose{t.position(), t.rotation()} == b.written);
+  Pose place = fresh || movedByGame ? frame : b.sim;
+  placeBody(b, place);
+  if (fresh || movedByGame) b.written = {t.position(), t.rotation()};
+  if (fresh || kinematicChanged) {
+    world.addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    applyActivation(b);
+  } else {
+    world.updateSingleAabb(b.body.get());
+  }
+  if (!fresh && !s.kinematic) {
+    b.body->setLinearVelocity(bt(velocity));
+    b.body->setAngularVelocity(bt(angular));
+  }
+  if (b.hasPendingVelocity) b.body->setLinearVelocity(bt(b.pendingVelocity));
+  if (b.hasPendingAngular) b.body->setAngularVelocity(bt(b.pendingAngular * Mathf::Deg2Rad));
+  b.hasPendingVelocity = b.hasPendingAngular = false;
+  if (!b.solids.empty()) {
+    b.body->setFriction(std::sqrt(std::max(0.0f, b.solids.front()->collider->friction)));
+    b.body->setRestitution(std::sqrt(std::clamp(b.solids.front()->collider->bounciness, 0.0f, 1.0f)));
+  }
+  b.body->setCollisionFlags((b.body->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE) |
+                            (b.solids.empty() ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+  b.structureDirty = false;
+}
+
+inline BodyEntry* PhysicsWorld::Impl::live(const Rigidbody* rb) {
+  auto it = bodyOf.find(rb);
+  if (it == bodyOf.end()) return nullptr;
+  if (!it->second->body || it->second->structureDirty || reassign) flush(false);
+  return it->second->body ? it->second : nullptr;
+}
+
+inline void PhysicsWorld::Impl::applyActivation(BodyEntry& b) {
+  btRigidBody* body = b.body.get();
+  if (b.applied.kinematic || b.applied.hasWheels)
+    body->forceActivationState(DISABLE_DEACTIVATION);
+  else if (body->getActivationState() == DISABLE_DEACTIVATION ||
+           body->getActivationState() == ISLAND_SLEEPING)
+    body->forceActivationState(ACTIVE_TAG);
+}
+
+void PhysicsWorld::Impl::applyBodyFields(BodyEntry& b) {
+  const BodySnapshot& s = b.applied;
+  btRigidBody* body = b.body.get();
+  float dt = Engine::current() ? Engine::current()->fixedDeltaTime : 0.02f;
+  int flags = body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+  if (s.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  body->setCollisionFlags(flags);
+  body->setDamping(bulletDamping(s.drag, dt), bulletDamping(s.angularDrag, dt));
+  body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  body->setGravity(s.useGravity && !s.kinematic ? bt(gravity) : btVector3(0, 0, 0));
+  int c = s.constraints;
+  body->setLinearFactor(
+      btVector3(c & FreezePositionX ? 0 : 1, c & FreezePositionY ? 0 : 1, c & FreezePositionZ ? 0 : 1));
+  body->setAngularFactor(
+      btVector3(c & FreezeRotationX ? 0 : 1, c & FreezeRotationY ? 0 : 1, c & FreezeRotationZ ? 0 : 1));
+  body->setSleepingThresholds(0.05f, 0.05f);
+  applyActivation(b);
+  // Fast bodies sweep a sphere inside their smallest extent so they do not pass through thin walls.
+  btVector3 lo, hi;
+  b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+  btVector3 ext = hi - lo;
+  float smallest = std::max(0.01f, std::min({ext.x(), ext.y(), ext.z()}));
+  body->setCcdMotionThreshold(s.kinematic ? 0 : smallest * 0.5f);
+  body->setCcdSweptSphereRadius(smallest * 0.4f);
+}
+
+// ---------------------------------------------------------------- PhysicsWorld: bodies
+
+// ---- bodies ----
+
+bool PhysicsWorld::bodyState(const Rigidbody* rb, BodyState& out) {
+  BodyEntry* b = impl_->live(rb);
+  if (!b) return false;
+  const btRigidBody* body = b->body.get();
+  out.velocity = toVec(body->getLinearVelocity());
+  out.angularVelocity = toVec(body->getAngularVelocity()) * Mathf::Rad2Deg;
+  Pose p = impl_->objectPoseOf(*b);
+  out.position = p.p;
+  out.rotation = p.q;
+  out.worldCenterOfMass = toVec(body->getCenterOfMassPosition());
+  out.sleeping = body->getActivationState() == ISLAND_SLEEPING;
+  return true;
+}
+
+void PhysicsWorld::setVelocity(Rigidbody* rb, Vector3 v) {
+  if (BodyEntry* b = impl_->live(rb)) {
+    b->body->setLinearVelocity(bt(v));
+    b->body->activate(true);
+  } else if (auto it = impl_->bodyOf.find(rb); it != impl_->bodyOf.end()) {
+    it->second->pendingVelocity = v;
+    it->second->hasPendingVelocity = true;
+  }
+}
+
+void PhysicsWorld::setAngularVelocity(Rigidbody* rb, Vector3 degreesPerSecond) {
+  if (BodyEntry* b = impl_->live(rb)) {
+    b->body->setAngularVelocity(bt(degreesPerSecond * Mathf::Deg2Rad));
+    b->body->activate(true);
+  } else if (auto it = impl_->bodyOf.find(rb); it != impl_->bodyOf.end()) {
+    it->second->pendingAngular = degreesPerSecond;
+    it->second->hasPendingAngular = true;
+  }
+}
+
+void PhysicsWorld::addForce(Rigidbody* rb, Vector3 force, ForceMode mode) {
+  applyForce(rb, force, nullptr, mode);
+}
+
+void PhysicsWorld::addForceAtPosition(Rigidbody* rb, Vector3 force, Vector3 position, ForceMode mode) {
+  applyForce(rb, force, &position, mode);
+}
+
+void PhysicsWorld::applyForce(Rigidbody* rb, Vector3 force, const Vector3* position, ForceMode mode) {
+  BodyEntry* b = impl_->live(rb);
+  if (!b || b->applied.kinematic) return;
+  btRigidBody* body = b->body.get();
+  btVector3 rel = position ? bt(*position) - body->getCenterOfMassPosition() : btVector3(0, 0, 0);
+  float mass = std::max(b->applied.mass, 1e-4f);
+  btVector3 f = bt(force);
+  switch (mode) {
+    case ForceMode::Force:
+      body->applyForce(f, rel);
+      break;
+    case ForceMode::Acceleration:
+      body->applyForce(f * mass, rel);
+      break;
+    case ForceMode::Impulse:
+      body->applyImpulse(f, rel);
+      break;
+    case ForceMode::VelocityChange:
+      body->applyImpulse(f * mass, rel);
+      break;
+  }
+  body->activate(true);
+}
+
+void PhysicsWorld::addTorque(Rigidbody* rb, Vector3 torque, ForceMode mode) {
+  BodyEntry* b = impl_->live(rb);
+  if (!b || b->applied.kinematic) return;
+  btRigidBody* body = b->body.get();
+  btVector3 t = bt(torque);
+  btMatrix3x3 inertia = body->getInvInertiaTensorWorld().inverse();
+  switch (mode) {
+    case ForceMode::Force:
+      body->applyTorque(t);
+      break;
+    case ForceMode::Acceleration:
+      body->applyTorque(inertia * t);
+      break;
+    case ForceMode::Impulse:
+      body->applyTorqueImpulse(t);
+      break;
+    case ForceMode::VelocityChange:
+      body->applyTorqueImpulse(inertia * t);
+      break;
+  }
+  body->activate(true);
+}
+
+void PhysicsWorld::movePosition(Rigidbody* rb, Vector3 position) {
+  BodyEntry* b = impl_->live(rb);
+  if (!b) return;
+  if (!b->applied.kinematic) {
+    b->rb->transform()->setPosition(position);
+    return;
+  }
+  if (!b->hasMoveTarget) b->moveTarget = {b->rb->transform()->position(), b->rb->transform()->rotation()};
+  b->moveTarget.p = position;
+  b->hasMoveTarget = true;
+}
+
+void PhysicsWorld::moveRotation(Rigidbody* rb, Quaternion rotation) {
+  BodyEntry* b = impl_->live(rb);
+  if (!b) return;
+  if (!b->applied.kinematic) {
+    b->rb->transform()->setRotation(rotation);
+    return;
+  }
+  if (!b->hasMoveTarget) b->moveTarget = {b->rb->transform()->position(), b->rb->transform()->rotation()};
+  b->moveTarget.q = rotation.normalized();
+  b->hasMoveTarget = true;
+}
+
+void PhysicsWorld::wakeUp(Rigidbody* rb) {
+  if (BodyEntry* b = impl_->live(rb)) b->body->activate(true);
+}
+
+Vector3 PhysicsWorld::pointVelocity(const Rigidbody* rb, Vector3 worldPoint) {
+  BodyEntry* b = impl_->live(rb);
+  if (!b) return {};
+  return toVec(b->body->getVelocityInLocalPoint(bt(worldPoint) - b->body->getCenterOfMassPosition()));
+}
+
+}  // namespace engine

@@ -1,0 +1,168 @@
+// Collider shapes at their current scale, and the own objects of static colliders and triggers.
+#include "platform/physics/physics_world_internal.h"
+
+#include "platform/render/primitive_mesh.h"
+#include "platform/render/render_components.h"
+#include "platform/services/log.h"
+
+namespace engine {
+
+ShapeKey PhysicsWorld::Impl::keyFor(const ColliderEntry& c, const WorldPose& w) {
+  ShapeKey key;
+  Vector3 s = absScale(w.s);
+  bool onBody = c.body != nullptr;
+  switch (c.kind) {
+    case ShapeKind::Box:
+      key.kind = 0;
+      key.size = Vector3::Scale(absScale(static_cast<const BoxCollider*>(c.collider)->size), s);
+      break;
+    case ShapeKind::Sphere:
+      key.kind = 1;
+      key.radius =
+          std::fabs(static_cast<const SphereCollider*>(c.collider)->radius) * std::max({s.x, s.y, s.z});
+      break;
+    case ShapeKind::Capsule: {
+      auto* capsule = static_cast<const CapsuleCollider*>(c.collider);
+      key.kind = 2;
+      key.direction = std::clamp(capsule->direction, 0, 2);
+      float axisScale = s[key.direction];
+      float sideScale = std::max(key.direction == 0 ? s.y : s.x, key.direction == 2 ? s.y : s.z);
+      key.radius = std::fabs(capsule->radius) * sideScale;
+      key.height = std::fabs(capsule->height) * axisScale;
+      break;
+    }
+    case ShapeKind::Mesh: {
+      auto* mesh = static_cast<const MeshCollider*>(c.collider);
+      auto* filter = mesh->gameObject()->GetComponent<MeshFilter>();
+      key.kind = (mesh->convex || onBody) ? 4 : 3;
+      key.mesh = filter ? filter->mesh : std::string();
+      key.size = w.s;
+      break;
+    }
+    case ShapeKind::None:
+      break;
+  }
+  return key;
+}
+
+bool PhysicsWorld::Impl::buildShape(ColliderEntry& c, const WorldPose& w) {
+  ShapeKey key = keyFor(c, w);
+  if (key.kind < 0) return false;
+  if (c.shape && key == c.key) return true;
+  c.key = key;
+  c.shape.reset();
+  c.triangles.reset();
+  c.volume = 0;
+  switch (key.kind) {
+    case 0: {
+      Vector3 h = key.size * 0.5f;
+      h = {std::max(h.x, kMinShapeExtent), std::max(h.y, kMinShapeExtent), std::max(h.z, kMinShapeExtent)};
+      auto shape = std::make_unique<btBoxShape>(bt(h));
+      shape->setMargin(std::min(0.04f, 0.2f * std::min({h.x, h.y, h.z})));
+      c.shape = std::move(shape);
+      c.volume = key.size.x * key.size.y * key.size.z;
+      break;
+    }
+    case 1:
+      c.shape = std::make_unique<btSphereShape>(std::max(key.radius, kMinShapeExtent));
+      c.volume = 4.18879f * key.radius * key.radius * key.radius;
+      break;
+    case 2: {
+      float r = std::max(key.radius, kMinShapeExtent);
+      float straight = std::max(key.height - 2 * r, 0.0f);
+      if (key.direction == 0)
+        c.shape = std::make_unique<btCapsuleShapeX>(r, straight);
+      else if (key.direction == 2)
+        c.shape = std::make_unique<btCapsuleShapeZ>(r, straight);
+      else
+        c.shape = std::make_unique<btCapsuleShape>(r, straight);
+      c.volume = 4.18879f * r * r * r + 3.14159f * r * r * straight;
+      break;
+    }
+    case 3:
+    case 4: {
+      const PrimitiveMesh* m = primitiveMesh(key.mesh);
+      if (!m) {
+        Log::warning("MeshCollider on " + c.collider->gameObject()->path() + ": no primitive mesh \"" +
+                     key.mesh + "\" on its MeshFilter");
+        return false;
+      }
+      if (key.kind == 4) {
+        auto hull = std::make_unique<btConvexHullShape>();
+        for (Vector3 v : m->vertices) hull->addPoint(bt(Vector3::Scale(v, key.size)), false);
+        hull->recalcLocalAabb();
+        hull->setMargin(0.01f);
+        c.shape = std::move(hull);
+      } else {
+        c.triangles = std::make_unique<btTriangleMesh>();
+        for (size_t i = 0; i + 2 < m->indices.size(); i += 3)
+          c.triangles->addTriangle(bt(Vector3::Scale(m->vertices[m->indices[i]], key.size)),
+                                   bt(Vector3::Scale(m->vertices[m->indices[i + 1]], key.size)),
+                                   bt(Vector3::Scale(m->vertices[m->indices[i + 2]], key.size)));
+        c.shape = std::make_unique<btBvhTriangleMeshShape>(c.triangles.get(), true);
+      }
+      btVector3 lo, hi;
+      c.shape->getAabb(btTransform::getIdentity(), lo, hi);
+      btVector3 d = hi - lo;
+      c.volume = d.x() * d.y() * d.z();
+      break;
+    }
+    default:
+      return false;
+  }
+  return true;
+}
+
+inline void PhysicsWorld::Impl::applyMaterial(btCollisionObject* o, const Collider* c) {
+  // Bullet multiplies the two sides' values; square roots make that their geometric mean.
+  o->setFriction(std::sqrt(std::max(0.0f, c->friction)));
+  o->setRestitution(std::sqrt(std::clamp(c->bounciness, 0.0f, 1.0f)));
+}
+
+void PhysicsWorld::Impl::syncOwnObject(ColliderEntry& c) {
+  // Static (batched) geometry is placed once: its drawing is merged and does not move either.
+  if (c.inWorld && !c.body && c.collider->gameObject()->isStatic) return;
+  WorldPose w = worldPose(*c.collider->transform());
+  bool newShape = !c.shape || !(keyFor(c, w) == c.key);
+  // The object leaves the world before its old shape goes.
+  if (newShape && c.inWorld) {
+    world.removeCollisionObject(c.object.get());
+    c.inWorld = false;
+  }
+  if (!buildShape(c, w)) {
+    removeOwnObject(c);
+    return;
+  }
+  Pose frame = shapeFrame(c, w);
+  if (c.body && c.body->body) {
+    c.local = relative(bodyFrame(*c.body->rb->transform()), frame);
+    frame = compose(objectPoseOf(*c.body), c.local);
+  }
+  if (!c.object) {
+    c.object = std::make_unique<btCollisionObject>();
+    c.object->setUserIndex(kColliderObject);
+    c.object->setUserPointer(&c);
+  }
+  int flags = c.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+  if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  if (newShape) c.object->setCollisionShape(c.shape.get());
+  c.object->setCollisionFlags(flags);
+  applyMaterial(c.object.get(), c.collider);
+  bool moved = !(frame == c.world) || newShape;
+  if (moved) {
+    ++revision;
+    c.world = frame;
+    c.object->setWorldTransform(toBt(frame));
+    c.object->setInterpolationWorldTransform(toBt(frame));
+  }
+  if (!c.inWorld) {
+    // Static things rest until moved; triggers on bodies are checked every step.
+    c.object->forceActivationState(c.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    world.addCollisionObject(c.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    c.inWorld = true;
+  } else if (moved) {
+    world.updateSingleAabb(c.object.get());
+  }
+}
+
+}  // namespace engine

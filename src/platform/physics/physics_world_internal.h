@@ -1,0 +1,465 @@
+#pragma once
+// Inside the physics world: the Bullet objects kept per collider, body and wheel. Only physics_world.cpp,
+// physics_shapes.cpp, physics_bodies.cpp, physics_wheels.cpp and physics_contacts.cpp include this.
+#include <btBulletDynamicsCommon.h>
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/physics/physics_world.h"
+
+namespace engine {
+
+namespace physics_detail {
+
+inline btVector3 bt(Vector3 v) {
+  return {v.x, v.y, v.z};
+}
+inline btQuaternion bt(Quaternion q) {
+  return {q.x, q.y, q.z, q.w};
+}
+inline Vector3 toVec(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+inline Quaternion toQuat(const btQuaternion& q) {
+  return {q.x(), q.y(), q.z(), q.w()};
+}
+
+struct Pose {
+  Vector3 p;
+  Quaternion q;
+  bool operator==(const Pose&) const = default;
+};
+
+struct WorldPose {
+  Vector3 p;
+  Quaternion q;
+  Vector3 s{1, 1, 1};
+};
+
+// The same composition as Transform::position/rotation/lossyScale, in one walk up the hierarchy.
+inline WorldPose worldPose(const Transform& t) {
+  WorldPose local{t.localPosition(), t.localRotation(), t.localScale()};
+  if (!t.parent()) return local;
+  WorldPose parent = worldPose(*t.parent());
+  return {parent.p + parent.q * Vector3::Scale(parent.s, local.p), (parent.q * local.q).normalized(),
+          Vector3::Scale(parent.s, local.s)};
+}
+
+inline Vector3 absScale(Vector3 s) {
+  return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
+}
+
+// Object user index: what the user pointer of a Bullet object points at.
+constexpr int kBodyObject = 1;
+constexpr int kColliderObject = 2;
+
+// Contacts closer than this count as touching; a pair must be apart this many steps before it exits.
+constexpr float kTouchDistance = 0.01f;
+constexpr int kCollisionExitSteps = 3;
+constexpr int kWheelIterations = 4;
+constexpr float kMinShapeExtent = 0.001f;
+
+struct ShapeKey {
+  int kind = -1;  // 0 box, 1 sphere, 2 capsule, 3 mesh, 4 convex mesh
+  Vector3 size;
+  float radius = 0, height = 0;
+  int direction = 0;
+  std::string mesh;
+  bool operator==(const ShapeKey&) const = default;
+};
+
+struct BodyEntry;
+
+enum class ShapeKind { None, Box, Sphere, Capsule, Mesh };
+
+inline ShapeKind kindOf(const Collider* c) {
+  if (dynamic_cast<const BoxCollider*>(c)) return ShapeKind::Box;
+  if (dynamic_cast<const SphereCollider*>(c)) return ShapeKind::Sphere;
+  if (dynamic_cast<const CapsuleCollider*>(c)) return ShapeKind::Capsule;
+  if (dynamic_cast<const MeshCollider*>(c)) return ShapeKind::Mesh;
+  return ShapeKind::None;
+}
+
+struct ColliderEntry {
+  Collider* collider = nullptr;
+  ShapeKind kind = ShapeKind::None;
+  uint64_t serial = 0;
+  BodyEntry* body = nullptr;
+  bool trigger = false;
+  ShapeKey key;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleMesh> triangles;
+  // Static colliders and triggers have their own object; solids of a body are children of its compound.
+  std::unique_ptr<btCollisionObject> object;
+  Pose local;  // shape frame in the body's frame (body colliders)
+  Pose world;  // shape frame last given to Bullet (own objects)
+  float volume = 0;
+  bool inWorld = false;
+  bool assigned = false;
+};
+
+// What a wheel's ray found.
+struct Contact {
+  bool grounded = false;
+  btVector3 point, normal, up;
+  float distance = 0;
+  const btCollisionObject* ground = nullptr;
+  int child = -1;
+};
+
+struct WheelEntry {
+  WheelCollider* wheel = nullptr;
+  uint64_t serial = 0;
+  BodyEntry* body = nullptr;
+  PhysicsWorld::WheelState state;
+  Pose local;  // wheel centre at full compression, in the body's frame
+  float radius = 0, travel = 0;
+  double spin = 0;  // degrees
+  float omega = 0;  // radians per second
+  // The ray cast after the last step, still true at the next step unless the world changed in between.
+  Contact cast;
+  uint64_t castRevision = 0;
+};
+
+struct BodySnapshot {
+  float mass = -1, drag = -1, angularDrag = -1;
+  bool useGravity = false, kinematic = false, automaticCenterOfMass = false;
+  int constraints = -1;
+  Vector3 centerOfMass;
+  bool hasWheels = false;
+  bool operator==(const BodySnapshot&) const = default;
+};
+
+struct BodyEntry {
+  Rigidbody* rb = nullptr;
+  uint64_t serial = 0;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btSphereShape> placeholder;  // the shape of a body without solid colliders
+  std::vector<ColliderEntry*> solids;          // in compound child order
+  std::vector<ColliderEntry*> triggers;
+  std::vector<WheelEntry*> wheels;
+  BodySnapshot applied;
+  Vector3 com;  // centre of mass in the body's frame
+  Pose sim, prevSim, written;
+  bool hasMoveTarget = false;
+  Pose moveTarget;
+  bool structureDirty = true;
+  bool hasPendingVelocity = false, hasPendingAngular = false;
+  Vector3 pendingVelocity, pendingAngular;
+};
+
+// Poses measured on a moving body differ in their last bits from step to step.
+inline bool nearlySame(const Pose& a, const Pose& b) {
+  auto close = [](float x, float y, float tolerance) { return std::fabs(x - y) <= tolerance; };
+  return close(a.p.x, b.p.x, 1e-4f) && close(a.p.y, b.p.y, 1e-4f) && close(a.p.z, b.p.z, 1e-4f) &&
+         close(a.q.x, b.q.x, 1e-5f) && close(a.q.y, b.q.y, 1e-5f) && close(a.q.z, b.q.z, 1e-5f) &&
+         close(a.q.w, b.q.w, 1e-5f);
+}
+
+inline btTransform toBt(const Pose& p) {
+  return btTransform(bt(p.q), bt(p.p));
+}
+
+inline Pose bodyFrame(const Transform& t) {
+  WorldPose w = worldPose(t);
+  return {w.p, w.q};
+}
+
+// The relative pose of `child` in `frame`.
+inline Pose relative(const Pose& frame, const Pose& child) {
+  Quaternion inv = Quaternion::Inverse(frame.q);
+  return {inv * (child.p - frame.p), (inv * child.q).normalized()};
+}
+
+inline Pose compose(const Pose& frame, const Pose& local) {
+  return {frame.p + frame.q * local.p, (frame.q * local.q).normalized()};
+}
+
+// Our drag takes drag x dt of the speed each step; Bullet damps by (1 - d)^dt.
+inline float bulletDamping(float drag, float dt) {
+  if (drag <= 0 || dt <= 0) return 0;
+  float keep = 1.0f - drag * dt;
+  if (keep <= 0) return 1.0f;
+  return 1.0f - std::pow(keep, 1.0f / dt);
+}
+
+inline float invMassAlong(const btRigidBody* b, const btVector3& rel, const btVector3& dir) {
+  if (!b || b->getInvMass() == 0) return 0;
+  btVector3 c = rel.cross(dir);
+  return b->getInvMass() + c.dot(b->getInvInertiaTensorWorld() * c);
+}
+
+// Ray for wheels and queries: skips the given body and, unless asked, triggers; remembers the compound child.
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+  RayCallback(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {
+    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  }
+  const btCollisionObject* skip = nullptr;
+  bool hitTriggers = false;
+  int childIndex = -1;
+  std::function<bool(const btCollisionObject*, int)> accept;
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (o == skip) return false;
+    if (!hitTriggers && (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return false;
+    return ClosestRayResultCallback::needsCollision(proxy);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    if (accept && !accept(r.m_collisionObject, child)) return m_closestHitFraction;
+    childIndex = child;
+    return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+};
+}  // namespace physics_detail
+
+using namespace physics_detail;
+
+// Small members used from several files are defined here; the inline ones are used only in their own file.
+struct PhysicsWorld::Impl {
+  // Pairs worth testing: never two parts of one body, never two static things, and two solids only when
+  // one of them is a moving (non-kinematic) body.
+  struct Filter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+      Side sa = side(static_cast<btCollisionObject*>(a->m_clientObject));
+      Side sb = side(static_cast<btCollisionObject*>(b->m_clientObject));
+      if (sa.body && sa.body == sb.body) return false;
+      if (!sa.body && !sb.body) return false;
+      if (!sa.trigger && !sb.trigger && !sa.dynamic && !sb.dynamic) return false;
+      return true;
+    }
+  };
+  struct Side {
+    const BodyEntry* body = nullptr;
+    bool trigger = false;
+    bool dynamic = false;
+  };
+  static Side side(const btCollisionObject* o) {
+    Side s;
+    if (o->getUserIndex() == kBodyObject) {
+      s.body = static_cast<const BodyEntry*>(o->getUserPointer());
+    } else if (o->getUserIndex() == kColliderObject) {
+      auto* c = static_cast<const ColliderEntry*>(o->getUserPointer());
+      s.body = c->body;
+      s.trigger = c->trigger;
+      if (!c->trigger && !c->body) return s;
+    }
+    s.dynamic = s.body && !s.trigger && !s.body->applied.kinematic;
+    return s;
+  }
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  Filter filter;
+
+  std::vector<std::unique_ptr<ColliderEntry>> colliders;
+  std::vector<std::unique_ptr<BodyEntry>> bodies;
+  std::vector<std::unique_ptr<WheelEntry>> wheels;
+  std::unordered_map<const Collider*, ColliderEntry*> colliderOf;
+  std::unordered_map<const Rigidbody*, BodyEntry*> bodyOf;
+  std::unordered_map<const WheelCollider*, WheelEntry*> wheelOf;
+  uint64_t nextSerial = 1;
+  // Counts every change that can move what a wheel stands on, other than the step itself.
+  uint64_t revision = 1;
+  bool reassign = false;  // a body came or went: colliders and wheels look for their body again
+  bool scanned = false;
+  int steps = 0;
+  Vector3 gravity{0, -9.81f, 0};
+
+  struct PairState {
+    ColliderEntry* a;
+    ColliderEntry* b;
+    bool trigger;
+    int apart = 0;
+  };
+  std::map<std::pair<uint64_t, uint64_t>, PairState> pairs;
+
+  Impl();
+  ~Impl();
+
+  // ---- membership ----
+
+  inline Rigidbody* owningBody(GameObject* g) const;
+
+  void removeOwnObject(ColliderEntry& c) {
+    ++revision;
+    if (c.inWorld) world.removeCollisionObject(c.object.get());
+    c.inWorld = false;
+    c.object.reset();
+  }
+
+  void detachCollider(ColliderEntry& c);
+  void attachCollider(ColliderEntry& c, BodyEntry* body);
+  void reassignAll();
+
+  // ---- shapes ----
+
+  // What the collider's shape is made from at its current scale; kind -1 when nothing.
+  static ShapeKey keyFor(const ColliderEntry& c, const WorldPose& w);
+
+  // Builds the shape for the collider at its current scale; false when it has nothing to build from.
+  bool buildShape(ColliderEntry& c, const WorldPose& w);
+
+  // The shape frame of a collider: its object's pose moved by its centre.
+  static Pose shapeFrame(const ColliderEntry& c, const WorldPose& w) {
+    Vector3 center;
+    switch (c.kind) {
+      case ShapeKind::Box:
+        center = static_cast<const BoxCollider*>(c.collider)->center;
+        break;
+      case ShapeKind::Sphere:
+        center = static_cast<const SphereCollider*>(c.collider)->center;
+        break;
+      case ShapeKind::Capsule:
+        center = static_cast<const CapsuleCollider*>(c.collider)->center;
+        break;
+      default:
+        break;
+    }
+    if (center == Vector3::zero()) return {w.p, w.q};
+    return {w.p + w.q * Vector3::Scale(center, w.s), w.q};
+  }
+
+  inline void applyMaterial(btCollisionObject* o, const Collider* c);
+
+  // A static collider or a trigger: its own Bullet object, following its object's pose. A trigger on a body
+  // keeps its place relative to the body's transform and moves with the simulated body.
+  void syncOwnObject(ColliderEntry& c);
+
+  // ---- bodies ----
+
+  BodySnapshot snapshot(const BodyEntry& b) const {
+    const Rigidbody* rb = b.rb;
+    BodySnapshot s;
+    s.mass = rb->mass;
+    s.drag = rb->drag;
+    s.angularDrag = rb->angularDrag;
+    s.useGravity = rb->useGravity;
+    s.kinematic = rb->isKinematic;
+    s.automaticCenterOfMass = rb->automaticCenterOfMass;
+    s.constraints = rb->constraints;
+    s.centerOfMass = rb->automaticCenterOfMass ? Vector3() : rb->centerOfMass;
+    s.hasWheels = !b.wheels.empty();
+    return s;
+  }
+
+  Pose objectPoseOf(const BodyEntry& b) const {
+    const btTransform& t = b.body->getWorldTransform();
+    Quaternion q = toQuat(t.getRotation());
+    return {toVec(t.getOrigin()) - q * b.com, q};
+  }
+
+  void placeBody(BodyEntry& b, const Pose& objectPose);
+
+  // Rebuilds the compound from the solid colliders, the centre of mass and the mass properties.
+  void rebuildBody(BodyEntry& b, const Pose& frame);
+  inline BodyEntry* live(const Rigidbody* rb);
+
+  // Kinematic bodies and cars never sleep. Bullet puts mass-0 bodies to sleep when they are added, so this
+  // runs again after adding.
+  inline void applyActivation(BodyEntry& b);
+  void applyBodyFields(BodyEntry& b);
+
+  // Colliders of a body whose relative pose or scale changed make it rebuild.
+  bool bodyShapeChanged(BodyEntry& b, const Pose& frame) {
+    for (ColliderEntry* c : b.solids) {
+      WorldPose w = worldPose(*c->collider->transform());
+      if (!c->shape || !(keyFor(*c, w) == c->key)) return true;
+      Pose local = relative(frame, shapeFrame(*c, w));
+      if (Vector3::Distance(local.p, c->local.p) > 1e-5f || Quaternion::Angle(local.q, c->local.q) > 1e-3f)
+        return true;
+    }
+    return false;
+  }
+
+  // ---- the step ----
+
+  void scan();
+  void addCollider(Collider* c);
+  void addBody(Rigidbody* rb);
+  void addWheel(WheelCollider* w);
+
+  // Brings Bullet in line with the components: membership, shapes, fields and poses written by game code.
+  void flush(bool readPoses);
+  inline void readBodyPose(BodyEntry& b);
+
+  // A body whose transform game code (or a moving parent) changed since we wrote it moves by as much, keeping
+  // its velocity. Both simulated poses move, so interpolation neither smears nor falls back by its lag.
+  void followGame(BodyEntry& b);
+  inline void writePose(BodyEntry& b, const Pose& p);
+  inline void writeBack(float alpha, bool interpolate);
+  inline void drawBody(BodyEntry& b, float alpha, bool interpolate);
+
+  // ---- wheels ----
+
+  // The wheel's mount in the body's frame, measured on the transforms (which move together).
+  inline void wheelGeometry(WheelEntry& w, const Pose& frame);
+  Contact castWheel(const BodyEntry& b, const WheelEntry& w);
+
+  ColliderEntry* colliderAt(const btCollisionObject* o, int child) const {
+    if (!o) return nullptr;
+    if (o->getUserIndex() == kColliderObject) return static_cast<ColliderEntry*>(o->getUserPointer());
+    if (o->getUserIndex() == kBodyObject) {
+      auto* b = static_cast<BodyEntry*>(o->getUserPointer());
+      if (b->solids.empty()) return nullptr;
+      if (child < 0 || child >= static_cast<int>(b->solids.size())) child = 0;
+      return b->solids[static_cast<size_t>(child)];
+    }
+    return nullptr;
+  }
+
+  static inline btRigidBody* movingGround(const btCollisionObject* o);
+  inline btVector3 wheelForward(const BodyEntry& b, const WheelEntry& w) const;
+  void solveWheels(BodyEntry& b, float dt);
+  static inline void push(btRigidBody* body, btRigidBody* ground, const btVector3& at,
+                          const btVector3& impulse);
+
+  // After the step: where each wheel stands, what it touches and how fast it turns.
+  void updateWheel(BodyEntry& b, WheelEntry& w, float dt);
+
+  // ---- contacts ----
+
+  struct Touch {
+    ColliderEntry* a;
+    ColliderEntry* b;
+    bool trigger;
+    std::vector<ContactPoint> points;  // seen from a: normals point from b to a
+  };
+
+  std::map<std::pair<uint64_t, uint64_t>, Touch> touching();
+
+  struct Event {
+    enum Kind { Enter, Exit } kind;
+    bool trigger;
+    Ref<Collider> a, b;
+    std::vector<ContactPoint> points;
+    Vector3 velocityA, velocityB;
+  };
+
+  inline Vector3 velocityOf(const ColliderEntry* c) const;
+  std::vector<Event> contactEvents();
+  static void callComponents(GameObject* g, const std::function<void(Component&)>& fn);
+
+  // The collider's object, then its body's object when that is another one.
+  static inline void toReceivers(Collider& self, const std::function<void(Component&)>& fn);
+  static void deliver(const Event& e);
+
+  // Pairs of a collider that leaves end now.
+  void endPairsOf(ColliderEntry* c);
+};
+
+}  // namespace engine
