@@ -1,4 +1,5 @@
 // Contacts: touching pairs after the step and the enter/exit callbacks in a stable order.
+#include "platform/core/handler.h"
 #include "platform/physics/physics_world_internal.h"
 
 #include "platform/services/log.h"
@@ -67,27 +68,25 @@ auto PhysicsWorld::Impl::contactEvents() -> std::vector<Event> {
   return events;
 }
 
-void PhysicsWorld::Impl::callComponents(GameObject* g, const std::function<void(Component&)>& fn) {
+void PhysicsWorld::Impl::callComponents(GameObject* g, Handler handler,
+                                        const std::function<void(Component&)>& fn) {
   if (!g || !g->activeInHierarchy() || g->destroyPending()) return;
   std::vector<Ref<Component>> list;
   for (auto& c : g->components()) list.emplace_back(c.get());
   for (auto& r : list) {
     Component* c = r.get();
     if (!c || !c->isActiveAndEnabled()) continue;
-    try {
-      fn(*c);
-    } catch (const std::exception& e) {
-      Log::error("A physics callback on " + g->path() + " threw: " + e.what());
-    }
+    callHandler(*c, handler, [&] { fn(*c); });
   }
 }
 
-inline void PhysicsWorld::Impl::toReceivers(Collider& self, const std::function<void(Component&)>& fn) {
+inline void PhysicsWorld::Impl::toReceivers(Collider& self, Handler handler,
+                                            const std::function<void(Component&)>& fn) {
   GameObject* own = self.gameObject();
   Rigidbody* rb = self.attachedRigidbody();
   GameObject* bodyObject = rb ? rb->gameObject() : nullptr;
-  callComponents(own, fn);
-  if (bodyObject && bodyObject != own) callComponents(bodyObject, fn);
+  callComponents(own, handler, fn);
+  if (bodyObject && bodyObject != own) callComponents(bodyObject, handler, fn);
 }
 
 void PhysicsWorld::Impl::deliver(const Event& e) {
@@ -97,13 +96,14 @@ void PhysicsWorld::Impl::deliver(const Event& e) {
     Collider* other = otherRef.get();
     if (!self || !other) return;
     if (e.trigger) {
-      toReceivers(*self, [&](Component& c) {
-        if (!otherRef) return;
-        if (e.kind == Event::Enter)
-          c.OnTriggerEnter(*otherRef.get());
-        else
-          c.OnTriggerExit(*otherRef.get());
-      });
+      toReceivers(*self, e.kind == Event::Enter ? Handler::OnTriggerEnter : Handler::OnTriggerExit,
+                  [&](Component& c) {
+                    if (!otherRef) return;
+                    if (e.kind == Event::Enter)
+                      c.OnTriggerEnter(*otherRef.get());
+                    else
+                      c.OnTriggerExit(*otherRef.get());
+                  });
       return;
     }
     Collision col;
@@ -114,12 +114,13 @@ void PhysicsWorld::Impl::deliver(const Event& e) {
     col.contacts = e.points;
     if (flip)
       for (auto& p : col.contacts) p.normal = -p.normal;
-    toReceivers(*self, [&](Component& c) {
-      if (e.kind == Event::Enter)
-        c.OnCollisionEnter(col);
-      else
-        c.OnCollisionExit(col);
-    });
+    toReceivers(*self, e.kind == Event::Enter ? Handler::OnCollisionEnter : Handler::OnCollisionExit,
+                [&](Component& c) {
+                  if (e.kind == Event::Enter)
+                    c.OnCollisionEnter(col);
+                  else
+                    c.OnCollisionExit(col);
+                });
   };
   side(e.a, e.b, e.velocityA, e.velocityB, false);
   side(e.b, e.a, e.velocityB, e.velocityA, true);

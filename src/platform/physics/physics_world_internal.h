@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/handler.h"
 #include "platform/physics/physics_world.h"
 
 namespace engine {
@@ -452,10 +453,10 @@ struct PhysicsWorld::Impl {
 
   inline Vector3 velocityOf(const ColliderEntry* c) const;
   std::vector<Event> contactEvents();
-  static void callComponents(GameObject* g, const std::function<void(Component&)>& fn);
+  static void callComponents(GameObject* g, Handler handler, const std::function<void(Component&)>& fn);
 
   // The collider's object, then its body's object when that is another one.
-  static inline void toReceivers(Collider& self, const std::function<void(Component&)>& fn);
+  static inline void toReceivers(Collider& self, Handler handler, const std::function<void(Component&)>& fn);
   static void deliver(const Event& e);
 
   // Pairs of a collider that leaves end now.

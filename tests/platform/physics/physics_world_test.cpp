@@ -4,6 +4,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/content/reflect.h"
 #include "support/physics_test_world.h"
+#include "support/scratch_dir.h"
 
 using namespace engine;
 using testing_support::PhysicsTestWorld;
@@ -26,6 +27,13 @@ class ContactLog : public Component {
   void OnTriggerExit(Collider& other) override {
     lines.push_back("TriggerExit:" + other.gameObject()->name());
   }
+};
+
+// Throws from every contact callback.
+class ContactThrower : public Component {
+ public:
+  void OnTriggerEnter(Collider&) override { throw std::runtime_error("enter"); }
+  void OnTriggerExit(Collider&) override { throw std::runtime_error("exit"); }
 };
 
 using Lines = std::vector<std::string>;
@@ -122,6 +130,25 @@ TEST_F(PhysicsWorldTest, TriggersReportEnterAndExitAlsoWhenOneSideGoes) {
       EXPECT_EQ(probeLog->lines, c.probe) << static_cast<int>(c.end);
     }
   }
+}
+
+// A contact handler that throws is logged like any other handler; the other receivers still hear of it.
+TEST_F(PhysicsWorldTest, AContactHandlerThatThrowsIsLoggedWithItsHandlerAndTheRestRun) {
+  GameObject* zone = world.object("Zone", {0, 0, 0});
+  world.box(zone, {2, 2, 2})->isTrigger = true;
+  zone->AddComponent<ContactThrower>();
+  auto* zoneLog = zone->AddComponent<ContactLog>();
+  GameObject* probe = world.object("Probe", {-3, 0, 0});
+  probe->AddComponent<SphereCollider>();
+  auto* rb = probe->AddComponent<Rigidbody>();
+  rb->useGravity = false;
+  rb->setVelocity({5, 0, 0});
+  engine::test::LogCapture log;
+  world.steps(60);
+  EXPECT_EQ(zoneLog->lines, (Lines{"TriggerEnter:Probe", "TriggerExit:Probe"}));
+  ASSERT_EQ(log.errors().size(), 2u);
+  EXPECT_NE(log.errors()[0].find(".OnTriggerEnter on Zone threw: enter"), std::string::npos) << log.errors()[0];
+  EXPECT_NE(log.errors()[1].find(".OnTriggerExit on Zone threw: exit"), std::string::npos) << log.errors()[1];
 }
 
 TEST_F(PhysicsWorldTest, AParentsScaleAppliesToItsCollidersAndQueriesFindThem) {
