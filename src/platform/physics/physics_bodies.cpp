@@ -168,7 +168,7 @@ inline void PhysicsWorld::Impl::applyActivation(BodyEntry& b) {
 void PhysicsWorld::Impl::applyBodyFields(BodyEntry& b) {
   const BodySnapshot& s = b.applied;
   btRigidBody* body = b.body.get();
-  float dt = Engine::current() ? Engine::current()->fixedDeltaTime : 0.02f;
+  float dt = engine() ? engine()->fixedDeltaTime : 0.02f;
   int flags = body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
   if (s.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
   body->setCollisionFlags(flags);

@@ -1,7 +1,6 @@
 // The physics world: membership, the fixed step and its queries.
 #include "platform/physics/physics_world_internal.h"
 
-#include "platform/core/runtime.h"
 
 namespace engine {
 
@@ -22,7 +21,7 @@ PhysicsWorld::Impl::~Impl() {
 
 void PhysicsWorld::Impl::scan() {
   scanned = true;
-  Engine* e = Engine::current();
+  Engine* e = engine();
   if (!e) return;
   e->forEachObject([this](GameObject* g) {
     if (g->destroyPending() || !g->activeInHierarchy()) return;
@@ -158,7 +157,9 @@ inline void PhysicsWorld::Impl::drawBody(BodyEntry& b, float alpha, bool interpo
 
 // ---------------------------------------------------------------- PhysicsWorld
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
+  impl_->owner_ = this;
+}
 
 PhysicsWorld::~PhysicsWorld() = default;
 

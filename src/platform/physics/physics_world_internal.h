@@ -291,6 +291,9 @@ struct PhysicsWorld::Impl {
 
   Impl();
   ~Impl();
+  // The engine of the world this belongs to, once the world is added to one.
+  Engine* engine() const { return owner_ ? owner_->engine() : nullptr; }
+  PhysicsWorld* owner_ = nullptr;
 
   // ---- membership ----
 
