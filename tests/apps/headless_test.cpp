@@ -23,15 +23,7 @@ using testing_support::runGame;
 
 // The binary through a shell command line (pipes, environment), standard error into the output.
 GameRun runShell(const std::string& command) {
-  GameRun r;
-  FILE* p = popen(("bash -c '" + command + "' 2>&1").c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
+  return testing_support::runCommand("bash -c '" + command + "' 2>&1");
 }
 
 std::string game(const testing_support::TempDir& dir) {

@@ -17,11 +17,8 @@ struct GameRun {
 };
 
 // `args` are extra flags; the save folder is `dir`/save, the assets are the source tree's.
-inline GameRun runGame(const std::string& args, const std::string& script, const TempDir& dir) {
-  std::string scriptFile = (dir.path() / "script.txt").string();
-  std::ofstream(scriptFile) << script;
-  std::string cmd = std::string(BARRICADE_BINARY) + " --assets " BARRICADE_ASSETS_DIR " --save-dir " +
-                    (dir.path() / "save").string() + " --quiet " + args + " --script " + scriptFile + " 2>&1";
+// Runs a shell command line, its output collected; status -1 when it did not exit normally.
+inline GameRun runCommand(const std::string& cmd) {
   GameRun r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -31,6 +28,13 @@ inline GameRun runGame(const std::string& args, const std::string& script, const
   int raw = pclose(p);
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return r;
+}
+
+inline GameRun runGame(const std::string& args, const std::string& script, const TempDir& dir) {
+  std::string scriptFile = (dir.path() / "script.txt").string();
+  std::ofstream(scriptFile) << script;
+  return runCommand(std::string(BARRICADE_BINARY) + " --assets " BARRICADE_ASSETS_DIR " --save-dir " +
+                    (dir.path() / "save").string() + " --quiet " + args + " --script " + scriptFile + " 2>&1");
 }
 
 }  // namespace testing_support
