@@ -29,13 +29,15 @@ std::string chainScene(int depth) {
 std::string wideScene(int count) {
   std::string s = R"({"name": "root", "id": "root", "children": [)";
   for (int i = 0; i < count; ++i)
-    s += (i ? "," : "") + node(i) + R"(, "children": [{"name": "leaf", "components": [{"type": "Camera"}]}]})";
+    s +=
+        (i ? "," : "") + node(i) + R"(, "children": [{"name": "leaf", "components": [{"type": "Camera"}]}]})";
   return R"({"name": "Wide", "objects": [)" + s + "]}]}";
 }
 
 class AssetsDir {
  public:
-  AssetsDir() : path_(std::filesystem::temp_directory_path() / ("barricade-bench-" + std::to_string(getpid()))) {
+  AssetsDir()
+      : path_(std::filesystem::temp_directory_path() / ("barricade-bench-" + std::to_string(getpid()))) {
     std::filesystem::create_directories(path_ / "scenes");
   }
   ~AssetsDir() { std::filesystem::remove_all(path_); }

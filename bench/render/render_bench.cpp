@@ -6,10 +6,10 @@
 #include <ostream>
 
 #include "platform/content/content.h"
-#include "platform/desktop/desktop_session.h"
-#include "platform/services/log.h"
-#include "platform/render/render_components.h"
 #include "platform/core/runtime.h"
+#include "platform/desktop/desktop_session.h"
+#include "platform/render/render_components.h"
+#include "platform/services/log.h"
 #include "platform/ui/ui.h"
 
 namespace engine::desktop {

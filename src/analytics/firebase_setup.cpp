@@ -1,8 +1,8 @@
 #include "analytics/firebase_setup.h"
 
+#include "platform/content/reflect.h"
 #include "platform/core/engine.h"
 #include "platform/services/log.h"
-#include "platform/content/reflect.h"
 #include "state/static_variables.h"
 
 using engine::sdk::Parameter;

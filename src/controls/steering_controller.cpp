@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "controls/input_ctr.h"
-#include "platform/services/log.h"
 #include "platform/content/reflect.h"
+#include "platform/services/log.h"
 
 using engine::EventTriggerType;
 using engine::PointerEventData;

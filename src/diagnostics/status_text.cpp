@@ -1,8 +1,8 @@
 #include "diagnostics/status_text.h"
 
-#include "platform/services/log.h"
-#include "platform/core/main_thread.h"
 #include "platform/content/reflect.h"
+#include "platform/core/main_thread.h"
+#include "platform/services/log.h"
 
 BARRICADE_COMPONENT_DERIVED(StatusText, engine::Text) {}
 

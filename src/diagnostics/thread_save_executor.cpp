@@ -3,10 +3,10 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/core/engine.h"
-#include "platform/services/log.h"
-#include "platform/core/main_thread.h"
 #include "platform/content/reflect.h"
+#include "platform/core/engine.h"
+#include "platform/core/main_thread.h"
+#include "platform/services/log.h"
 
 namespace {
 std::mutex lock;

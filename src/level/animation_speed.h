@@ -2,8 +2,8 @@
 // Sets the playback speed of each listed animation to the speed at the same index.
 #include <vector>
 
-#include "platform/render/animation.h"
 #include "platform/core/game_object.h"
+#include "platform/render/animation.h"
 
 class Animation_Speed : public engine::Component {
  public:

@@ -1,7 +1,7 @@
 #include "level/blink_materials.h"
 
-#include "platform/core/engine.h"
 #include "platform/content/reflect.h"
+#include "platform/core/engine.h"
 #include "state/static_variables.h"
 
 void Blink_Materials::Start() {

@@ -1,7 +1,7 @@
 #include "vehicle/car_color.h"
 
-#include "platform/services/log.h"
 #include "platform/content/reflect.h"
+#include "platform/services/log.h"
 #include "state/static_variables.h"
 
 namespace {

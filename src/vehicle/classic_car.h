@@ -1,7 +1,7 @@
 #pragma once
 // The component on every car: the car's prices, handling values and the parts the driving model works with.
-#include "platform/content/assets.h"
 #include "platform/audio/audio.h"
+#include "platform/content/assets.h"
 #include "platform/core/game_object.h"
 #include "platform/physics/physics.h"
 #include "vehicle/wheel_group.h"

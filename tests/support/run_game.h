@@ -34,7 +34,8 @@ inline GameRun runGame(const std::string& args, const std::string& script, const
   std::string scriptFile = (dir.path() / "script.txt").string();
   std::ofstream(scriptFile) << script;
   return runCommand(std::string(BARRICADE_BINARY) + " --assets " BARRICADE_ASSETS_DIR " --save-dir " +
-                    (dir.path() / "save").string() + " --quiet " + args + " --script " + scriptFile + " 2>&1");
+                    (dir.path() / "save").string() + " --quiet " + args + " --script " + scriptFile +
+                    " 2>&1");
 }
 
 }  // namespace testing_support

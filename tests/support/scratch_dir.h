@@ -1,6 +1,6 @@
 #pragma once
-// Helpers every test shares: a temporary folder removed afterwards, a log capture and a scoped log subscriber.
-// Each undoes its change in its destructor, so a failing assertion leaves the process as it was.
+// Helpers every test shares: a temporary folder removed afterwards, a log capture and a scoped log
+// subscriber. Each undoes its change in its destructor, so a failing assertion leaves the process as it was.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

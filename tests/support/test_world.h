@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/clock.h"
 #include "platform/content/content.h"
 #include "platform/core/engine.h"
 #include "platform/sdk/analytics_sdk.h"
+#include "platform/services/clock.h"
 #include "platform/services/settings_store.h"
 #include "support/scratch_dir.h"
 

@@ -227,8 +227,8 @@ void addCoreCommands() {
                        throw ScriptFailure(l.args[1] + " has no registered field " + l.args[2]);
                      double tol = l.args.size() == 5 ? std::stod(l.args[4]) : 1e-4;
                      if (!fieldMatches(fields[l.args[2]], l.args[3], tol))
-                       throw ScriptFailure(l.args[1] + "." + l.args[2] + " is " + fields[l.args[2]].dump() +
-                                           ", expected " + l.args[3]);
+                       throw ScriptFailure(l.args[1] + "." + l.args[2] + " is " +
+                                           text::jsonLine(fields[l.args[2]]) + ", expected " + l.args[3]);
                    }});
 }
 

@@ -2,12 +2,12 @@
 
 #include <deque>
 #include <fstream>
-#include <unordered_map>
 #include <sstream>
+#include <unordered_map>
 
-#include "platform/services/log.h"
 #include "platform/content/reflect.h"
 #include "platform/render/render_components.h"
+#include "platform/services/log.h"
 
 namespace engine {
 
@@ -60,7 +60,9 @@ class BuildContext final : public LoadContext {
     if (!knownSprite(name)) fail("unknown picture \"" + name + "\"");
     return assets_.sprite(name);
   }
-  [[noreturn]] void fail(const std::string& problem) override { throw ContentError(where() + ": " + problem); }
+  [[noreturn]] void fail(const std::string& problem) override {
+    throw ContentError(where() + ": " + problem);
+  }
 
   // The object being read and the field within it; the path is spelled out only when a load fails.
   void setWhere(const GameObject* object, std::string field = {}) {
@@ -174,9 +176,11 @@ const std::vector<HeaderField>& headerFields() {
         "tag", [](const GameObject& g) { return g.tag(); },
         [](GameObject& g, std::string v) { g.setTag(std::move(v)); }));
     f.push_back(property<GameObject, bool>(
-        "active", [](const GameObject& g) { return g.activeSelf(); }, [](GameObject& g, bool v) { g.SetActive(v); }));
+        "active", [](const GameObject& g) { return g.activeSelf(); },
+        [](GameObject& g, bool v) { g.SetActive(v); }));
     f.push_back(property<GameObject, bool>(
-        "static", [](const GameObject& g) { return g.isStatic; }, [](GameObject& g, bool v) { g.isStatic = v; }));
+        "static", [](const GameObject& g) { return g.isStatic; },
+        [](GameObject& g, bool v) { g.isStatic = v; }));
     f.push_back(property<GameObject, int>(
         "layer", [](const GameObject& g) { return g.layer; }, [](GameObject& g, int v) { g.layer = v; }));
     f.push_back(property<GameObject, Vector3>(
@@ -191,8 +195,8 @@ const std::vector<HeaderField>& headerFields() {
     q.kind = "[x, y, z, w]";
     q.read = [](GameObject& g, const json& j, LoadContext& ctx) {
       if (!j.is_array() || j.size() != 4) ctx.fail("expected [x, y, z, w]");
-      Quaternion r(detail::readNumber(j[0], ctx), detail::readNumber(j[1], ctx), detail::readNumber(j[2], ctx),
-                   detail::readNumber(j[3], ctx));
+      Quaternion r(detail::readNumber(j[0], ctx), detail::readNumber(j[1], ctx),
+                   detail::readNumber(j[2], ctx), detail::readNumber(j[3], ctx));
       g.transform().setLocalRotation(r.normalized());
     };
     q.write = [](const GameObject& g, SaveContext&) -> json {
@@ -228,7 +232,8 @@ const std::vector<MaterialField>& materialFields() {
   static const std::vector<MaterialField> fields = [] {
     std::vector<MaterialField> f;
     f.push_back(property<Material, std::string>(
-        "shader", [](const Material& m) { return m.shader; }, [](Material& m, std::string v) { m.shader = v; }));
+        "shader", [](const Material& m) { return m.shader; },
+        [](Material& m, std::string v) { m.shader = v; }));
     f.push_back(property<Material, Color>(
         "color", [](const Material& m) { return m.color(); }, [](Material& m, Color c) { m.setColor(c); }));
     MaterialField colors;
@@ -255,7 +260,8 @@ const std::vector<MaterialField>& materialFields() {
         "tiling", [](const Material& m) { return m.mainTextureScale; },
         [](Material& m, Vector2 v) { m.mainTextureScale = v; }));
     f.push_back(property<Material, float>(
-        "metallic", [](const Material& m) { return m.metallic; }, [](Material& m, float v) { m.metallic = v; }));
+        "metallic", [](const Material& m) { return m.metallic; },
+        [](Material& m, float v) { m.metallic = v; }));
     f.push_back(property<Material, float>(
         "smoothness", [](const Material& m) { return m.smoothness; },
         [](Material& m, float v) { m.smoothness = v; }));
@@ -269,7 +275,8 @@ const std::vector<MaterialField>& materialFields() {
     f[3].read = [readTexture](Material& m, const json& j, LoadContext& ctx) {
       readTexture(m, j, ctx);
       if (m.mainTexture.empty()) return;
-      if (auto problem = checkedName(m.mainTexture, textureNames(), "texture"); !problem.empty()) ctx.fail(problem);
+      if (auto problem = checkedName(m.mainTexture, textureNames(), "texture"); !problem.empty())
+        ctx.fail(problem);
     };
     return f;
   }();
@@ -473,7 +480,8 @@ json copyEntry(const GameObject* g, CloneSave& save) {
   for (auto& c : g->components()) {
     const TypeInfo* info = c->typeInfo();
     if (!info || !info->create) {
-      Log::warning("Instantiate: " + g->path() + " has a component of an unregistered type; it is not copied");
+      Log::warning("Instantiate: " + g->path() +
+                   " has a component of an unregistered type; it is not copied");
       continue;
     }
     json fields = json::object();

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "platform/content/assets.h"
-#include "platform/core/game_object.h"
 #include "platform/content/registry.h"
+#include "platform/core/game_object.h"
 
 namespace engine {
 

@@ -15,8 +15,8 @@
 #include <nlohmann/json.hpp>
 #include <type_traits>
 
-#include "platform/core/game_object.h"
 #include "platform/content/registry.h"
+#include "platform/core/game_object.h"
 
 namespace engine {
 
@@ -74,9 +74,7 @@ struct FieldCodec<float> {
 template <>
 struct FieldCodec<double> {
   static constexpr const char* kind = "number";
-  static void read(const json& j, double& v, LoadContext& ctx) {
-    v = detail::readDouble(j, ctx);
-  }
+  static void read(const json& j, double& v, LoadContext& ctx) { v = detail::readDouble(j, ctx); }
   static json write(double v, SaveContext&) { return v; }
 };
 
@@ -336,25 +334,24 @@ class TypeBuilder {
   template <class E>
   requires std::is_enum_v<E> TypeBuilder& field(const std::string& name, E T::*member,
                                                 std::vector<std::string> names) {
-    info_.ownFields.push_back(FieldInfo{name, "enumeration value",
-                                        [member, names](Component& c, const json& j, LoadContext& ctx) {
-                                          if (j.is_string()) {
-                                            for (size_t i = 0; i < names.size(); ++i)
-                                              if (names[i] == j.get<std::string>()) {
-                                                static_cast<T&>(c).*member = static_cast<E>(i);
-                                                return;
-                                              }
-                                            ctx.fail("unknown value \"" + j.get<std::string>() + "\"");
-                                          }
-                                          auto last = static_cast<int64_t>(names.size()) - 1;
-                                          static_cast<T&>(c).*member =
-                                              static_cast<E>(detail::readInteger(j, 0, last, ctx));
-                                        },
-                                        [member, names](const Component& c, SaveContext&) -> json {
-                                          auto i = static_cast<size_t>(static_cast<const T&>(c).*member);
-                                          return i < names.size() ? json(names[i])
-                                                                  : json(static_cast<int>(i));
-                                        }});
+    info_.ownFields.push_back(
+        FieldInfo{name, "enumeration value",
+                  [member, names](Component& c, const json& j, LoadContext& ctx) {
+                    if (j.is_string()) {
+                      for (size_t i = 0; i < names.size(); ++i)
+                        if (names[i] == j.get<std::string>()) {
+                          static_cast<T&>(c).*member = static_cast<E>(i);
+                          return;
+                        }
+                      ctx.fail("unknown value \"" + j.get<std::string>() + "\"");
+                    }
+                    auto last = static_cast<int64_t>(names.size()) - 1;
+                    static_cast<T&>(c).*member = static_cast<E>(detail::readInteger(j, 0, last, ctx));
+                  },
+                  [member, names](const Component& c, SaveContext&) -> json {
+                    auto i = static_cast<size_t>(static_cast<const T&>(c).*member);
+                    return i < names.size() ? json(names[i]) : json(static_cast<int>(i));
+                  }});
     return *this;
   }
 
@@ -379,7 +376,8 @@ class TypeBuilder {
     f.read = [member, lo, hi, read = f.read](Component& c, const json& j, LoadContext& ctx) {
       read(c, j, ctx);
       F v = static_cast<T&>(c).*member;
-      if (v < lo || v > hi) ctx.fail("value " + json(v).dump() + " is outside " + json(lo).dump() + ".." + json(hi).dump());
+      if (v < lo || v > hi)
+        ctx.fail("value " + json(v).dump() + " is outside " + json(lo).dump() + ".." + json(hi).dump());
     };
     return *this;
   }

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/content/reflect.h"
 #include "platform/core/game_object.h"
 #include "platform/services/log.h"
-#include "platform/content/reflect.h"
 
 namespace engine {
 
@@ -165,9 +165,10 @@ float readNumber(const nlohmann::json& j, LoadContext& ctx) {
 
 int64_t readInteger(const nlohmann::json& j, int64_t lo, int64_t hi, LoadContext& ctx) {
   if (!j.is_number_integer()) ctx.fail("expected a whole number, found " + kindOfJson(j));
-  bool inRange = j.is_number_unsigned() ? j.get<uint64_t>() <= static_cast<uint64_t>(std::max<int64_t>(hi, 0)) &&
-                                              static_cast<int64_t>(j.get<uint64_t>()) >= lo
-                                        : j.get<int64_t>() >= lo && j.get<int64_t>() <= hi;
+  bool inRange = j.is_number_unsigned()
+                     ? j.get<uint64_t>() <= static_cast<uint64_t>(std::max<int64_t>(hi, 0)) &&
+                           static_cast<int64_t>(j.get<uint64_t>()) >= lo
+                     : j.get<int64_t>() >= lo && j.get<int64_t>() <= hi;
   if (!inRange)
     ctx.fail("number " + j.dump() + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
   return j.is_number_unsigned() ? static_cast<int64_t>(j.get<uint64_t>()) : j.get<int64_t>();

@@ -8,8 +8,9 @@
 //
 // A routine runs synchronously up to its first wait when started. It resumes after the frame's Update pass
 // once its wait is over: WaitForSeconds counts game time (stops at time scale 0), WaitForSecondsRealtime
-// counts real time, NextFrame resumes on the next frame. A routine that throws is stopped and the error logged
-// with its owner's path. Parameters are copied into the routine's frame; never pass references to temporaries.
+// counts real time, NextFrame resumes on the next frame. A routine that throws is stopped and the error
+// logged with its owner's path. Parameters are copied into the routine's frame; never pass references to
+// temporaries.
 #include <coroutine>
 #include <exception>
 #include <functional>

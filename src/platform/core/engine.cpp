@@ -114,7 +114,8 @@ void Engine::runFrame(double realDeltaSeconds) {
     fixedAccumulator_ -= fixedDeltaTime;
     fixedTime_ += fixedDeltaTime;
     inFixedStep_ = true;
-    forEachLiveComponent([](Component* c) { callHandler(*c, Handler::FixedUpdate, [c] { c->FixedUpdate(); }); });
+    forEachLiveComponent(
+        [](Component* c) { callHandler(*c, Handler::FixedUpdate, [c] { c->FixedUpdate(); }); });
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(fixedDeltaTime);
     inFixedStep_ = false;
   }

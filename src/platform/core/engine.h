@@ -13,7 +13,8 @@
 //      (and the destroys its creation handlers queued), then systems' endFrame
 // deltaTime is capped at maximumDeltaTime (1/3 s); time scale 0 stops fixed steps and game time, real-time
 // waits still run. Components are walked by index over a list that only grows during the walk.
-// runFrame and loadSceneNow from inside a frame, a destroy batch or a scene activation are refused with an error.
+// runFrame and loadSceneNow from inside a frame, a destroy batch or a scene activation are refused with an
+// error.
 #include <deque>
 #include <filesystem>
 #include <functional>

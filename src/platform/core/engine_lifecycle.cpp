@@ -1,4 +1,5 @@
-// Objects entering and leaving the world: creation, enable and disable, destroy batches, instantiation, lookup.
+// Objects entering and leaving the world: creation, enable and disable, destroy batches, instantiation,
+// lookup.
 #include <algorithm>
 #include <cassert>
 #include <unordered_set>

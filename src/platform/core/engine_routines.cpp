@@ -14,7 +14,8 @@ RoutineId Engine::startRoutine(Component* owner, Coroutine routine) {
   if (!routine.valid()) return 0;
   BARRICADE_CHECK_RETURN(owner, 0, "A timed routine was not started: it has no owner");
   if (owner->destroyed_ || !owner->gameObject_->activeInHierarchy_) {
-    Log::warning("A timed routine was not started: its object " + owner->gameObject_->path() + " is inactive");
+    Log::warning("A timed routine was not started: its object " + owner->gameObject_->path() +
+                 " is inactive");
     return 0;
   }
   auto r = std::make_unique<Routine>();

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/content/registry.h"
 #include "platform/core/check.h"
 #include "platform/core/engine.h"
 #include "platform/services/log.h"
-#include "platform/content/registry.h"
 
 namespace engine {
 

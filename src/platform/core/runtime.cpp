@@ -29,11 +29,7 @@ std::unique_ptr<EngineSystem> make() {
   return std::make_unique<T>();
 }
 constexpr std::unique_ptr<EngineSystem> (*kFrameSystems[])() = {
-    make<KeyShortcuts>,
-    make<InputSystem>,
-    make<EventSystem>,
-    make<PhysicsWorld>,
-    make<AudioSystem>,
+    make<KeyShortcuts>, make<InputSystem>, make<EventSystem>, make<PhysicsWorld>, make<AudioSystem>,
 };
 
 volatile std::sig_atomic_t quitSignalled = 0;
@@ -101,7 +97,8 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   engine_->setSettings(settings_.get());
   engine_->setClock(clock_.get());
   engine_->setService<sdk::AnalyticsSdk>(analytics_.get());
-  engine_->context().screen.platform = options_.posePhone ? RuntimePlatform::Android : RuntimePlatform::Desktop;
+  engine_->context().screen.platform =
+      options_.posePhone ? RuntimePlatform::Android : RuntimePlatform::Desktop;
 
   auto assetsDir = Assets::locate(options_.executable, options_.assetsDir);
   auto assets = std::make_shared<Assets>(assetsDir);

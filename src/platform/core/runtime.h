@@ -1,7 +1,7 @@
 #pragma once
 // The running game process: the engine with its settings store, clock, analytics stand-in, log file,
-// backends and every frame-loop system, built from the command-line options. Both the desktop and the headless build
-// run through it.
+// backends and every frame-loop system, built from the command-line options. Both the desktop and the
+// headless build run through it.
 #include <filesystem>
 #include <functional>
 #include <memory>

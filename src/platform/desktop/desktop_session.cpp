@@ -2,8 +2,8 @@
 
 #include <SDL2/SDL.h>
 
-#include "platform/services/log.h"
 #include "platform/core/runtime.h"
+#include "platform/services/log.h"
 
 namespace engine::desktop {
 

@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/desktop/gl_program.h"
 #include "platform/core/engine.h"
-#include "platform/services/log.h"
+#include "platform/desktop/gl_program.h"
 #include "platform/render/primitive_mesh.h"
 #include "platform/render/render_components.h"
+#include "platform/services/log.h"
 
 namespace engine::desktop {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/content/assets.h"
-#include "platform/desktop/gl_api.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
+#include "platform/desktop/gl_api.h"
 
 namespace engine {
 struct PrimitiveMesh;

@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/math.h"
 #include "platform/desktop/gl_api.h"
 #include "platform/desktop/text_layout.h"
-#include "platform/core/math.h"
 
 namespace engine::desktop {
 

@@ -1,7 +1,7 @@
 #include "platform/physics/physics.h"
 
-#include "platform/physics/physics_world.h"
 #include "platform/content/reflect.h"
+#include "platform/physics/physics_world.h"
 
 namespace engine {
 

@@ -1,7 +1,6 @@
 // The physics world: membership, the fixed step and its queries.
 #include "platform/physics/physics_world_internal.h"
 
-
 namespace engine {
 
 // ---------------------------------------------------------------- Impl: the step
@@ -332,6 +331,5 @@ void PhysicsWorld::remove(WheelCollider* w) {
   m.wheelOf.erase(w);
   std::erase_if(m.wheels, [e](const std::unique_ptr<WheelEntry>& p) { return p.get() == e; });
 }
-
 
 }  // namespace engine

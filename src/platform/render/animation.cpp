@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/core/engine.h"
 #include "platform/content/reflect.h"
+#include "platform/core/engine.h"
 
 namespace engine {
 

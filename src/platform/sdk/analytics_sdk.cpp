@@ -126,7 +126,8 @@ std::optional<DependencyStatus> parseStatus(std::string_view name) {
 
 AnalyticsSdk::AnalyticsSdk(std::filesystem::path file, std::function<int64_t()> utcMillis,
                            std::chrono::milliseconds busyWait)
-    : busyWait_("Analytics file", file, busyWait), utcMillis_(utcMillis ? std::move(utcMillis) : systemMillis) {
+    : busyWait_("Analytics file", file, busyWait),
+      utcMillis_(utcMillis ? std::move(utcMillis) : systemMillis) {
   if (file.empty()) {
     openMemory();
     return;

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "platform/content/assets.h"
+#include "platform/content/registry.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/math.h"
-#include "platform/content/registry.h"
 
 namespace engine {
 

@@ -224,7 +224,8 @@ namespace UI {
 std::vector<Graphic*> graphicsInDrawOrder() {
   std::vector<Canvas*> roots;
   for (Canvas* c : Canvas::all())
-    if (c->isActiveAndEnabled() && ui_detail::liveInWorld(c->gameObject()) && c->isRootCanvas()) roots.push_back(c);
+    if (c->isActiveAndEnabled() && ui_detail::liveInWorld(c->gameObject()) && c->isRootCanvas())
+      roots.push_back(c);
   std::stable_sort(roots.begin(), roots.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   std::vector<Graphic*> out;

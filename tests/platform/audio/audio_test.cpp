@@ -12,9 +12,7 @@ namespace {
 
 class AudioTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    world.engine.addSystem(&system);
-  }
+  void SetUp() override { world.engine.addSystem(&system); }
   TestWorld world;
   AudioSystem system;
   std::vector<AudioCall>& calls = Audio::headless().calls;

@@ -41,10 +41,13 @@ std::string mutate(const std::string& text, const std::string& selfPrefab, std::
   std::vector<json*> nodes;
   collect(doc, nodes);
   json& target = *nodes[1 + pick(nodes.size() - 1)];
-  const std::vector<json> odd = {json("x"), json(7), json(-1), json(true), json(nullptr), json::array(),
-                                 json::object(), json(0.5)};
-  const std::vector<json> huge = {json::parse("1e300"), json::parse("18446744073709551615"),
-                                  json::parse("-9223372036854775808"), json::parse("1e-320"), json(2147483648LL),
+  const std::vector<json> odd = {json("x"),     json(7),       json(-1),       json(true),
+                                 json(nullptr), json::array(), json::object(), json(0.5)};
+  const std::vector<json> huge = {json::parse("1e300"),
+                                  json::parse("18446744073709551615"),
+                                  json::parse("-9223372036854775808"),
+                                  json::parse("1e-320"),
+                                  json(2147483648LL),
                                   json(-1e30)};
   switch (kind) {
     case 0:  // another kind of value

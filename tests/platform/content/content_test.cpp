@@ -31,10 +31,12 @@ TEST(ContentTest, PrefabsThatInstantiateThemselvesAreRefusedWithTheChain) {
   };
   std::vector<Prefabs> cases = {
       {"its root", {{"a", R"({"prefab": "a"})"}}, "prefabs/a -> prefabs/a"},
-      {"a child", {{"a", R"({"name": "A", "children": [{"name": "B", "children": [{"prefab": "a"}]}]})"}},
+      {"a child",
+       {{"a", R"({"name": "A", "children": [{"name": "B", "children": [{"prefab": "a"}]}]})"}},
        "prefabs/a -> prefabs/a"},
       {"two prefabs",
-       {{"a", R"({"name": "A", "children": [{"prefab": "b"}]})"}, {"b", R"({"name": "B", "children": [{"prefab": "a"}]})"}},
+       {{"a", R"({"name": "A", "children": [{"prefab": "b"}]})"},
+        {"b", R"({"name": "B", "children": [{"prefab": "a"}]})"}},
        "prefabs/a -> prefabs/b -> prefabs/a"},
   };
   for (const auto& c : cases) {
@@ -51,23 +53,34 @@ TEST(ContentTest, PrefabsThatInstantiateThemselvesAreRefusedWithTheChain) {
 }
 
 TEST(ContentTest, BadValuesAreContentErrorsNamingFileObjectAndField) {
-  const std::string button = R"({"type": "Button", "id": "b", "fields": {"onClick": [{"target": {"ref": "b"}, )";
+  const std::string button =
+      R"({"type": "Button", "id": "b", "fields": {"onClick": [{"target": {"ref": "b"}, )";
   std::vector<Case> cases = {
-      {"a number beyond double", R"([{"name": "A", "position": [0, 1e400, 0]}])", "scenes/S.json: not valid JSON"},
-      {"a binding's component as a number", R"([{"name": "A", "components": [)" + button + R"("component": 5, "method": "Play"}]}}]}])",
+      {"a number beyond double", R"([{"name": "A", "position": [0, 1e400, 0]}])",
+       "scenes/S.json: not valid JSON"},
+      {"a binding's component as a number",
+       R"([{"name": "A", "components": [)" + button + R"("component": 5, "method": "Play"}]}}]}])",
        "scenes/S.json: A: Button.onClick: binding 0: \"component\" must be a type name"},
-      {"a float beyond float", R"([{"name": "A", "position": [0, 1e300, 0]}])", "scenes/S.json: A: position: number 1e+300 is out of range"},
-      {"an unsigned beyond int", R"([{"name": "A", "layer": 18446744073709551615}])", "scenes/S.json: A: layer: number 18446744073709551615 is outside"},
-      {"an int below int", R"([{"name": "A", "layer": -2147483649}])", "A: layer: number -2147483649 is outside"},
-      {"an enumeration number not listed", R"([{"name": "A", "components": [{"type": "Text", "fields": {"fontStyle": 7}}]}])",
+      {"a float beyond float", R"([{"name": "A", "position": [0, 1e300, 0]}])",
+       "scenes/S.json: A: position: number 1e+300 is out of range"},
+      {"an unsigned beyond int", R"([{"name": "A", "layer": 18446744073709551615}])",
+       "scenes/S.json: A: layer: number 18446744073709551615 is outside"},
+      {"an int below int", R"([{"name": "A", "layer": -2147483649}])",
+       "A: layer: number -2147483649 is outside"},
+      {"an enumeration number not listed",
+       R"([{"name": "A", "components": [{"type": "Text", "fields": {"fontStyle": 7}}]}])",
        "A: Text.fontStyle: number 7 is outside 0..3"},
-      {"a font size that cannot be drawn", R"([{"name": "A", "components": [{"type": "Text", "fields": {"fontSize": 100000}}]}])",
+      {"a font size that cannot be drawn",
+       R"([{"name": "A", "components": [{"type": "Text", "fields": {"fontSize": 100000}}]}])",
        "A: Text.fontSize: value 100000 is outside 1..500"},
-      {"an unknown picture", R"([{"name": "A", "components": [{"type": "Image", "fields": {"sprite": "nosuch"}}]}])",
+      {"an unknown picture",
+       R"([{"name": "A", "components": [{"type": "Image", "fields": {"sprite": "nosuch"}}]}])",
        "A: Image.sprite: unknown picture \"nosuch\""},
-      {"an unknown clip", R"([{"name": "A", "components": [{"type": "AudioSource", "fields": {"clip": "nosuch"}}]}])",
+      {"an unknown clip",
+       R"([{"name": "A", "components": [{"type": "AudioSource", "fields": {"clip": "nosuch"}}]}])",
        "A: AudioSource.clip: unknown audio clip \"nosuch\""},
-      {"an unknown mesh", R"([{"name": "A", "components": [{"type": "MeshFilter", "fields": {"mesh": "teapot"}}]}])",
+      {"an unknown mesh",
+       R"([{"name": "A", "components": [{"type": "MeshFilter", "fields": {"mesh": "teapot"}}]}])",
        "A: MeshFilter.mesh: unknown mesh \"teapot\""},
   };
   for (const auto& c : cases) {
@@ -82,7 +95,8 @@ TEST(ContentTest, MaterialsReadThroughTheirFieldsAndRefuseWhatTheRendererLacks) 
       {R"({"shader": "toon"})", "materials/m.json: shader: unknown shader \"toon\""},
       {R"({"mainTexture": "marble"})", "materials/m.json: mainTexture: unknown texture \"marble\""},
       {R"({"color": [1, 1e39, 0]})", "materials/m.json: color: number 1e+39 is out of range"},
-      {R"({"colors": {"_CandyColor": [1, 0, 1e300]}})", "materials/m.json: colors: number 1e+300 is out of range"},
+      {R"({"colors": {"_CandyColor": [1, 0, 1e300]}})",
+       "materials/m.json: colors: number 1e+300 is out of range"},
       {R"({"tiling": [1, "x"]})", "materials/m.json: tiling: expected a number"},
       {R"({"glow": 1})", "materials/m.json: glow: unknown key"},
   };
@@ -90,8 +104,9 @@ TEST(ContentTest, MaterialsReadThroughTheirFieldsAndRefuseWhatTheRendererLacks) 
     SCOPED_TRACE(material);
     TestWorld w;
     w.dir.write("materials/m.json", material);
-    expectRefused(w, R"([{"name": "A", "components": [{"type": "MeshRenderer", "fields": {"materials": ["m"]}}]}])",
-                  expected);
+    expectRefused(
+        w, R"([{"name": "A", "components": [{"type": "MeshRenderer", "fields": {"materials": ["m"]}}]}])",
+        expected);
   }
   TestWorld w;
   w.dir.write("materials/m.json",
@@ -111,7 +126,8 @@ TEST(ContentTest, DeepJsonIsRefusedWhileParsing) {
   EXPECT_NO_THROW(parseContent(fine, "f.json"));
 }
 
-// Loading once took time cubic in the depth (85 s for this chain); it builds, lives and goes without recursion.
+// Loading once took time cubic in the depth (85 s for this chain); it builds, lives and goes without
+// recursion.
 TEST(ContentTest, AChainOfTenThousandNestedChildrenLoads) {
   constexpr int kDepth = 10000;
   std::string chain;
@@ -154,7 +170,8 @@ TEST(ContentTest, TheHeaderTableDrivesLoadCopyAndDump) {
   ASSERT_TRUE(copy);
   json original = ContentLoader::dumpHeader(*a), copied = ContentLoader::dumpHeader(*copy);
   EXPECT_EQ(copied["name"], "A(Clone)");
-  for (const char* key : {"tag", "active", "static", "layer", "rotationQ", "scale"}) EXPECT_EQ(copied[key], original[key]) << key;
+  for (const char* key : {"tag", "active", "static", "layer", "rotationQ", "scale"})
+    EXPECT_EQ(copied[key], original[key]) << key;
   EXPECT_EQ(original["layer"], 5);
   EXPECT_EQ(original["tag"], "Player");
   ASSERT_EQ(copy->transform().children().size(), 1u);
@@ -194,7 +211,8 @@ TEST(RegistryTest, ASecondTypeUnderOneNameIsRefusedNamingIt) {
 
 TEST(RegistryTest, ComponentsAreFoundByTheirTypeNameOrABaseName) {
   GameObject g("G");
-  auto* text = static_cast<Text*>(g.attach(Registry::instance().find("Text")->create(), Registry::instance().find("Text")));
+  auto* text = static_cast<Text*>(
+      g.attach(Registry::instance().find("Text")->create(), Registry::instance().find("Text")));
   EXPECT_EQ(findComponent(g, "Text"), text);
   EXPECT_EQ(findComponent(g, "Graphic"), text);
   EXPECT_EQ(findComponent(g, "Image"), nullptr);

@@ -85,13 +85,20 @@ TEST(Context, AnEngineStartsFromNothingItsPredecessorLeft) {
     void (*leave)(Context&);
   };
   const Case cases[] = {
-      {"a held finger and key", [](Context& c) {
+      {"a held finger and key",
+       [](Context& c) {
          c.input.raw.fingerDown(3, {10, 10});
          c.input.raw.keyDown("left");
        }},
-      {"a phone screen", [](Context& c) { c.screen = {2340, 1080, RuntimePlatform::IPhone, 30}; }},
+      {"a phone screen",
+       [](Context& c) {
+         c.screen = {2340, 1080, RuntimePlatform::IPhone, 30};
+       }},
       {"a quiet listener", [](Context&) { AudioListener::setVolume(0); }},
-      {"a finger a script holds", [](Context& c) { c.heldFingers["gas"] = {10, {5, 5}}; }},
+      {"a finger a script holds",
+       [](Context& c) {
+         c.heldFingers["gas"] = {10, {5, 5}};
+       }},
       {"recorded device calls", [](Context&) { Handheld::Vibrate(); }},
   };
   for (const Case& c : cases) {

@@ -133,9 +133,9 @@ TEST_F(LifecycleTest, ATimedRoutineThatThrowsIsLoggedWithItsOwnersPathWhetherSta
   f->StartCoroutine(f->AtOnce());
   f->StartCoroutine(f->AfterAFrame());
   world.frames(2);
-  EXPECT_EQ(log.errors(), (std::vector<std::string>{
-                              "A timed routine of FaultyRoutines on Holder/W threw: at start",
-                              "A timed routine of FaultyRoutines on Holder/W threw: after a frame"}));
+  EXPECT_EQ(log.errors(),
+            (std::vector<std::string>{"A timed routine of FaultyRoutines on Holder/W threw: at start",
+                                      "A timed routine of FaultyRoutines on Holder/W threw: after a frame"}));
   EXPECT_EQ(world.engine.routineCount(), 0u);
 }
 
@@ -195,10 +195,10 @@ const std::string kMeddlerScene = R"([{"name": "M", "components": [{"type": "Lif
 
 TEST_F(LifecycleTest, RunningAFrameOrLoadingASceneFromInsideAFrameOrADestroyBatchIsRefused) {
   struct Case {
-    const char* in;        // the handler that meddles
-    const char* meddle;    // "frame": runFrame, "load": loadSceneNow("Two")
-    const char* trigger;   // "frame": run a frame after Destroy(M), "load": loadSceneNow("Three")
-    const char* scene;     // the active scene afterwards
+    const char* in;       // the handler that meddles
+    const char* meddle;   // "frame": runFrame, "load": loadSceneNow("Two")
+    const char* trigger;  // "frame": run a frame after Destroy(M), "load": loadSceneNow("Three")
+    const char* scene;    // the active scene afterwards
   };
   const Case cases[] = {
       {"Update", "frame", "frame", "One"},    {"Update", "load", "frame", "One"},
@@ -265,8 +265,8 @@ TEST_F(LifecycleTest, BadCallsFromGameCodeAreLoggedWithFileLineAndConditionAndCh
     std::string condition;
   };
   const Case cases[] = {
-      {[&] { return child->AddComponent("NoSuchComponent") == nullptr; }, "src/platform/core/game_object.cpp:",
-       "info && info->create"},
+      {[&] { return child->AddComponent("NoSuchComponent") == nullptr; },
+       "src/platform/core/game_object.cpp:", "info && info->create"},
       {[&] { return Instantiate(Prefab{}) == nullptr; }, "src/platform/core/engine_lifecycle.cpp:", "prefab"},
       {[&] { return Instantiate(static_cast<GameObject*>(nullptr)) == nullptr; },
        "src/platform/core/engine_lifecycle.cpp:", "original"},

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/core/engine.h"
 #include "platform/content/reflect.h"
+#include "platform/core/engine.h"
 #include "support/test_world.h"
 
 using namespace engine;

@@ -35,9 +35,9 @@ TEST(RefTest, AnEmptyOrDeadHandleReadsEmptyAndThrowsOnlyThroughArrowOrStar) {
     Ref<GameObject> ref;
     const char* message;
   };
-  for (const Case& c : {Case{"empty", {}, "read through an empty Ref<engine::GameObject>"},
-                        Case{"dead", dead,
-                             "read through a Ref<engine::GameObject> whose target is destroyed"}}) {
+  for (const Case& c :
+       {Case{"empty", {}, "read through an empty Ref<engine::GameObject>"},
+        Case{"dead", dead, "read through a Ref<engine::GameObject> whose target is destroyed"}}) {
     EXPECT_EQ(c.ref.get(), nullptr) << c.what;
     EXPECT_FALSE(c.ref) << c.what;
     EXPECT_TRUE(c.ref == nullptr) << c.what;

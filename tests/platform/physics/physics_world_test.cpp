@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/content/reflect.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
-#include "platform/content/reflect.h"
 #include "support/physics_test_world.h"
 #include "support/scratch_dir.h"
 
@@ -147,7 +147,8 @@ TEST_F(PhysicsWorldTest, AContactHandlerThatThrowsIsLoggedWithItsHandlerAndTheRe
   world.steps(60);
   EXPECT_EQ(zoneLog->lines, (Lines{"TriggerEnter:Probe", "TriggerExit:Probe"}));
   ASSERT_EQ(log.errors().size(), 2u);
-  EXPECT_NE(log.errors()[0].find(".OnTriggerEnter on Zone threw: enter"), std::string::npos) << log.errors()[0];
+  EXPECT_NE(log.errors()[0].find(".OnTriggerEnter on Zone threw: enter"), std::string::npos)
+      << log.errors()[0];
   EXPECT_NE(log.errors()[1].find(".OnTriggerExit on Zone threw: exit"), std::string::npos) << log.errors()[1];
 }
 

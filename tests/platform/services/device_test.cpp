@@ -30,8 +30,8 @@ class DeviceTest : public ::testing::Test {
   testing_support::TestWorld world;
 
  private:
-  std::optional<std::string> path_ = std::getenv("PATH") ? std::optional<std::string>(std::getenv("PATH"))
-                                                          : std::nullopt;
+  std::optional<std::string> path_ =
+      std::getenv("PATH") ? std::optional<std::string>(std::getenv("PATH")) : std::nullopt;
 };
 
 TEST_F(DeviceTest, OnlyHttpAndHttpsAddressesAreWebAddresses) {

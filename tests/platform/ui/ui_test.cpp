@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/services/device.h"
-#include "platform/input/input.h"
 #include "platform/content/reflect.h"
+#include "platform/input/input.h"
+#include "platform/services/device.h"
 #include "support/scratch_dir.h"
 #include "support/test_world.h"
 
