@@ -17,6 +17,7 @@
 #include "platform/automation/automation.h"
 #include "platform/core/runtime.h"
 #include "platform/desktop/desktop_entry.h"
+#include "platform/sdk/ad_profile.h"
 #include "platform/sdk/analytics_sdk.h"
 #include "platform/services/clock.h"
 #include "platform/services/log.h"
@@ -75,8 +76,6 @@ std::vector<std::string> analyticsStatuses() {
   return names;
 }
 
-const std::vector<std::string> kAdsProfiles = {"normal", "nofill", "fail", "slow"};
-
 const std::vector<Option>& optionTable() {
   static const std::vector<Option> table = {
       {"--headless", "", "run without a window on a virtual clock (automation, tests, benchmarks)",
@@ -111,10 +110,12 @@ const std::vector<Option>& optionTable() {
          o.clock = v;
          return std::string();
        }},
-      {"--ads", "PROFILE", "advert network behaviour (" + join(kAdsProfiles) + ")",
+      {"--ads", "PROFILE",
+       "advert network behaviour, kept for later runs: normal, all=fill, none, or terms such as "
+       "admob=nofill,applovin=fill:latency=2,admob.rewarded=skip",
        [](RuntimeOptions& o, const std::string& v) {
-         if (std::find(kAdsProfiles.begin(), kAdsProfiles.end(), v) == kAdsProfiles.end())
-           return "unknown profile \"" + v + "\" (there is: " + join(kAdsProfiles) + ")";
+         std::string error;
+         if (!engine::sdk::AdProfile::parse(v, error)) return error;
          o.adsProfile = v;
          return std::string();
        }},

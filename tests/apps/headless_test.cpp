@@ -148,7 +148,7 @@ TEST(HeadlessTest, BadValuesExitWithStatusTwoNamingThemBeforeAnythingRuns) {
   std::vector<Case> cases = {
       {"--clock notadate", "", "--clock: \"notadate\" is not a date"},
       {"--analytics bogus", "", "--analytics: unknown status \"bogus\" (there is: Available,"},
-      {"--ads bogus", "", "--ads: unknown profile \"bogus\""},
+      {"--ads bogus", "", "--ads: unknown advert profile word \"bogus\""},
       {"--frame-dt nan", "", "--frame-dt: needs seconds"},
       {"--frame-dt 1e-300", "", "--frame-dt: needs seconds"},
       {"--run-for 1e10", "", "--run-for: needs seconds from 0 to 604800"},

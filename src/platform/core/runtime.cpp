@@ -11,7 +11,9 @@
 #include "platform/input/input.h"
 #include "platform/input/key_shortcuts.h"
 #include "platform/physics/physics_world.h"
+#include "platform/sdk/ad_profile.h"
 #include "platform/sdk/analytics_sdk.h"
+#include "platform/sdk/sdk_clock.h"
 #include "platform/services/clock.h"
 #include "platform/services/log.h"
 #include "platform/services/save_dir.h"
@@ -21,16 +23,35 @@
 namespace engine {
 
 namespace {
-// The frame loop's systems, in frame order: keyboard shortcuts turn keys into HUD presses, input is polled,
-// then the UI routes it (begin of frame); physics steps after the components' FixedUpdate; audio passes field
-// changes on at render time. A desktop renderer, set as a backend, comes last.
+// The frame loop's systems, in frame order: the SDK stand-ins' due events run, keyboard shortcuts turn keys
+// into HUD presses, input is polled, then the UI routes it (begin of frame); physics steps after the
+// components' FixedUpdate; audio passes field changes on at render time. A desktop renderer comes last.
 template <class T>
 std::unique_ptr<EngineSystem> make() {
   return std::make_unique<T>();
 }
 constexpr std::unique_ptr<EngineSystem> (*kFrameSystems[])() = {
-    make<KeyShortcuts>, make<InputSystem>, make<EventSystem>, make<PhysicsWorld>, make<AudioSystem>,
+    make<sdk::SdkClock>, make<KeyShortcuts>, make<InputSystem>,
+    make<EventSystem>,   make<PhysicsWorld>, make<AudioSystem>,
 };
+
+constexpr const char* kAdsProfileKey = "AdsProfile";
+
+// The advert behaviour given on the command line is kept for later runs; without one, the kept one holds.
+sdk::AdProfile readAdProfile(SettingsStore& settings, const std::optional<std::string>& given) {
+  std::string error;
+  if (given) {
+    auto profile = sdk::AdProfile::parse(*given, error);
+    if (!profile) throw std::runtime_error("--ads: " + error);
+    settings.SetString(kAdsProfileKey, *given);
+    return *profile;
+  }
+  std::string kept = settings.GetString(kAdsProfileKey, "normal");
+  auto profile = sdk::AdProfile::parse(kept, error);
+  if (profile) return *profile;
+  Log::error("The kept advert profile \"" + kept + "\" is not one (" + error + "); using normal");
+  return sdk::AdProfile();
+}
 
 volatile std::sig_atomic_t quitSignalled = 0;
 
@@ -92,11 +113,13 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   auto status = sdk::parseStatus(options_.analyticsStatus);
   if (!status) throw std::runtime_error("--analytics: unknown dependency status " + options_.analyticsStatus);
   analytics_->setCheckResult(*status);
+  adProfile_ = std::make_unique<sdk::AdProfile>(readAdProfile(*settings_, options_.adsProfile));
 
   engine_ = std::make_unique<Engine>();
   engine_->setSettings(settings_.get());
   engine_->setClock(clock_.get());
   engine_->setService<sdk::AnalyticsSdk>(analytics_.get());
+  engine_->setService<sdk::AdProfile>(adProfile_.get());
   engine_->context().screen.platform =
       options_.posePhone ? RuntimePlatform::Android : RuntimePlatform::Desktop;
 

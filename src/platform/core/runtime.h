@@ -20,15 +20,16 @@ class Clock;
 class ManualClock;
 namespace sdk {
 class AnalyticsSdk;
-}
+class AdProfile;
+}  // namespace sdk
 
 struct RuntimeOptions {
   bool headless = false;
   std::filesystem::path executable;
   std::optional<std::filesystem::path> assetsDir;
   std::optional<std::filesystem::path> saveDir;
-  std::optional<std::string> clock;  // headless local time, "2025-03-05T14:00:00"
-  std::string adsProfile = "normal";
+  std::optional<std::string> clock;       // headless local time, "2025-03-05T14:00:00"
+  std::optional<std::string> adsProfile;  // advert behaviour; kept in the settings when given
   std::string analyticsStatus = "Available";
   std::optional<std::string> startScene;
   double frameDt = 1.0 / 60.0;
@@ -57,6 +58,7 @@ class Runtime {
   Clock& clock() { return *clock_; }
   ManualClock* manualClock() { return manualClock_; }
   sdk::AnalyticsSdk& analytics() { return *analytics_; }
+  sdk::AdProfile& adProfile() { return *adProfile_; }
   const RuntimeOptions& options() const { return options_; }
   const std::filesystem::path& saveDir() const { return saveDir_; }
 
@@ -86,6 +88,7 @@ class Runtime {
   std::unique_ptr<Clock> clock_;
   ManualClock* manualClock_ = nullptr;
   std::unique_ptr<sdk::AnalyticsSdk> analytics_;
+  std::unique_ptr<sdk::AdProfile> adProfile_;
   std::unique_ptr<Engine> engine_;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
 };
