@@ -1,4 +1,5 @@
 #include "platform/sdk/sdk_clock.h"
+#include "platform/sdk/ad_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -40,4 +41,29 @@ TEST(SdkClockTest, WorkerFunctionsRunOffTheMainThreadAndAreDoneOnReturn) {
   SdkClock::onWorker([&] { seen = std::this_thread::get_id(); });
   EXPECT_NE(seen, main);
   EXPECT_NE(seen, std::thread::id());
+}
+
+TEST(AdScreenTest, AFullScreenAdvertEndsOnceWatchedSkippedOrClosedEarly) {
+  using engine::sdk::AdEnd;
+  using engine::sdk::AdFormat;
+  using engine::sdk::AdNetwork;
+  using engine::sdk::AdScreen;
+  testing_support::TestWorld world;
+  AdScreen screen;
+  world.engine.addSystem(&screen);
+  std::vector<AdEnd> ends;
+  auto advert = [&](AdFormat f) {
+    return AdScreen::FullScreen{AdNetwork::AdMob, f, 5.0, [&](AdEnd e) { ends.push_back(e); }, nullptr};
+  };
+  ASSERT_TRUE(screen.show(advert(AdFormat::Rewarded)));
+  EXPECT_FALSE(screen.show(advert(AdFormat::Interstitial)));  // one at a time
+  world.run(2.0);
+  screen.close();  // a rewarded advert closed before its end is a skip
+  ASSERT_TRUE(screen.show(advert(AdFormat::Interstitial)));
+  world.run(1.0);
+  screen.close();  // any other closes normally
+  ASSERT_TRUE(screen.show(advert(AdFormat::Rewarded)));
+  world.run(5.1);  // headless: over by itself
+  EXPECT_FALSE(screen.showing());
+  EXPECT_EQ(ends, (std::vector<AdEnd>{AdEnd::Skipped, AdEnd::Watched, AdEnd::Watched}));
 }

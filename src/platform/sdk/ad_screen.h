@@ -1,0 +1,69 @@
+#pragma once
+// What the advert SDK stand-ins put on the screen: at most one full-screen advert at a time (app-open,
+// interstitial or rewarded), and banners at their positions. The stand-ins show and take down; players and
+// scripts close, skip or click through it; the desktop draws it as an overlay, headless it closes itself once
+// its duration of engine real time has passed (as if watched to the end and closed).
+//
+//   full-screen advert   shown at T; its countdown runs `duration` seconds; the close button comes after it
+//     close()            before the end of a rewarded advert: a skip (no reward); else the normal close
+//     skip()             ends it at once without a reward
+//     click()            a click on the advert (it stays up)
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/sdk/ad_profile.h"
+
+namespace engine::sdk {
+
+enum class AdEnd { Watched, Skipped };
+
+class AdScreen final : public EngineSystem {
+ public:
+  struct FullScreen {
+    AdNetwork network;
+    AdFormat format;
+    double duration = 5;               // seconds of the countdown
+    std::function<void(AdEnd)> onEnd;  // called once, when it goes (closed, skipped or taken down)
+    std::function<void()> onClick;     // optional
+  };
+  struct Banner {
+    AdNetwork network;
+    AdFormat format;       // Banner or MRec
+    std::string position;  // "top", "bottom", "center", "topleft", ...
+    int width = 320, height = 50;
+  };
+
+  static AdScreen* of(Engine& engine);
+
+  // Full-screen: false (and nothing shown) while another one is up.
+  bool show(FullScreen ad);
+  bool showing() const { return current_.has_value(); }
+  const FullScreen* current() const { return current_ ? &*current_ : nullptr; }
+  double elapsed() const;  // seconds since the current one was shown
+  bool closable() const;   // its countdown is over
+  void close();
+  void skip();
+  void click();
+
+  // Banners: one per network and format; showing again moves it.
+  void showBanner(Banner banner);
+  void hideBanner(AdNetwork network, AdFormat format);
+  const std::vector<Banner>& banners() const { return banners_; }
+
+  // Headless: a shown advert ends by itself once its duration is over.
+  void setClosesItself(bool value) { closesItself_ = value; }
+  void beginFrame() override;
+
+ private:
+  void end(AdEnd how);
+  std::optional<FullScreen> current_;
+  double shownAt_ = 0;
+  std::vector<Banner> banners_;
+  bool closesItself_ = true;
+};
+
+}  // namespace engine::sdk
