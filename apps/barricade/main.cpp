@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/simple_logger.h"
 #include "platform/automation/automation.h"
 #include "platform/core/runtime.h"
 #include "platform/desktop/desktop_entry.h"
@@ -28,6 +29,8 @@ using engine::RuntimeOptions;
 
 // Applies a value to the options; returns what is wrong with it, empty when it is fine.
 using Apply = std::function<std::string(RuntimeOptions&, const std::string&)>;
+
+bool logAds = false;  // --log-ads
 
 struct Option {
   std::string name;
@@ -147,6 +150,11 @@ const std::vector<Option>& optionTable() {
          o.posePhone = true;
          return std::string();
        }},
+      {"--log-ads", "", "switch the in-game log on, so the advert lines are logged",
+       [](RuntimeOptions&, const std::string&) {
+         logAds = true;
+         return std::string();
+       }},
       {"--quiet", "", "no log lines on standard error",
        [](RuntimeOptions& o, const std::string&) {
          o.logToStderr = false;
@@ -243,6 +251,7 @@ int checkedOutput(int status) {
 int run(RuntimeOptions& options, const std::vector<engine::ScriptLine>& script) {
   engine::Runtime runtime(options);
   engine::Engine& engine = runtime.engine();
+  if (logAds) SimpleLogger::Initialize();
   if (options.startScene && engine.sceneIndexOf(*options.startScene) < 0) {
     std::vector<std::string> names;
     for (const auto& s : engine.buildList()) names.push_back(s.name);

@@ -141,6 +141,17 @@ TEST(HeadlessTest, AClosedStandardOutputIsAWriteErrorAndTheSettingsAreStillSaved
   EXPECT_EQ(runGame("", "expect-int coins 5\n", dir).status, 0);
 }
 
+// With no advert up: `expect-ad none` holds, closing one is a failure naming it, and `dump ads` says so.
+TEST(HeadlessTest, AdvertCommandsSeeWhatIsOnTheScreen) {
+  testing_support::TempDir dir;
+  GameRun r = runGame("", "frames 2\nexpect-ad none\ndump ads\n", dir);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(R"({"banners":[],"networks":{},"shown":null})"), std::string::npos) << r.out;
+  r = runGame("", "frames 2\nad-skip\n", dir);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("line 2: ad-skip: no advert is shown"), std::string::npos) << r.out;
+}
+
 TEST(HeadlessTest, BadValuesExitWithStatusTwoNamingThemBeforeAnythingRuns) {
   struct Case {
     std::string args, script, message;
@@ -162,6 +173,9 @@ TEST(HeadlessTest, BadValuesExitWithStatusTwoNamingThemBeforeAnythingRuns) {
       {"", "tilt 0 1e39 0\n", "line 3: \"1e39\" is out of range"},
       {"", "expect-float k 1 -1\n", "line 3: \"-1\" is a negative tolerance"},
       {"", "drag gas 1 1 1e10\n", "line 3: \"1e10\" is not a time"},
+      {"--ads admob.video=fill", "", "--ads: unknown advert format \"video\""},
+      {"", "expect-ad video\n", "line 3: unknown advert format \"video\""},
+      {"", "dump adverts\n", "line 3: dump takes one of prefs, events, log, scene, ads, fields"},
   };
   for (const auto& c : cases) {
     testing_support::TempDir dir;

@@ -10,6 +10,7 @@
 
 #include "platform/content/content.h"
 #include "platform/core/runtime.h"
+#include "platform/sdk/ad_screen.h"
 #include "platform/sdk/analytics_sdk.h"
 #include "platform/services/clock.h"
 #include "platform/services/log.h"
@@ -160,12 +161,13 @@ void addCoreCommands() {
   Automation::add({"quit", "quit", 0, 0, nullptr,
                    [](ScriptContext& ctx, const ScriptLine&) { ctx.runtime().engine().requestQuit(); }});
   Automation::add(
-      {"dump", "dump prefs|events|log|scene | dump fields OBJECT TYPE", 1, 3,
+      {"dump", "dump prefs|events|log|scene|ads | dump fields OBJECT TYPE", 1, 3,
        [](const std::vector<std::string>& a) -> std::string {
          if (a[0] == "fields") return a.size() == 3 ? "" : "dump fields needs an object and a component type";
-         if (a.size() != 1) return "dump takes one of prefs, events, log, scene";
-         if (a[0] == "prefs" || a[0] == "events" || a[0] == "log" || a[0] == "scene") return "";
-         return "dump takes one of prefs, events, log, scene, fields";
+         if (a.size() != 1) return "dump takes one of prefs, events, log, scene, ads";
+         if (a[0] == "prefs" || a[0] == "events" || a[0] == "log" || a[0] == "scene" || a[0] == "ads")
+           return "";
+         return "dump takes one of prefs, events, log, scene, ads, fields";
        },
        [](ScriptContext& ctx, const ScriptLine& l) {
          const std::string& what = l.args[0];
@@ -199,6 +201,10 @@ void addCoreCommands() {
              out << text::jsonLine(
                         {{"type", std::string(Log::typeLabel(line.type))}, {"message", line.message}})
                  << "\n";
+         } else if (what == "ads") {
+           json ads;
+           if (sdk::AdScreen* screen = sdk::AdScreen::of(ctx.runtime().engine())) screen->report(ads);
+           out << text::jsonLine(ads) << "\n";
          } else if (what == "scene") {
            ctx.runtime().engine().forEachObject([&](GameObject* g) {
              if (g->activeInHierarchy() && !g->destroyPending())

@@ -1,6 +1,7 @@
 #include "platform/sdk/ad_screen.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace engine::sdk {
 
@@ -57,6 +58,34 @@ void AdScreen::showBanner(Banner banner) {
 
 void AdScreen::hideBanner(AdNetwork network, AdFormat format) {
   std::erase_if(banners_, [&](const Banner& b) { return b.network == network && b.format == format; });
+}
+
+void AdScreen::setReport(const std::string& network, std::function<void(nlohmann::json&)> report) {
+  reports_[network] = std::move(report);
+}
+
+void AdScreen::report(nlohmann::json& out) const {
+  out = nlohmann::json::object();
+  if (current_) {
+    out["shown"] = {{"network", networkName(current_->network)},
+                    {"format", formatName(current_->format)},
+                    {"elapsed", elapsed()},
+                    {"closable", closable()}};
+  } else {
+    out["shown"] = nullptr;
+  }
+  out["banners"] = nlohmann::json::array();
+  for (const Banner& b : banners_)
+    out["banners"].push_back({{"network", networkName(b.network)},
+                              {"format", formatName(b.format)},
+                              {"position", b.position},
+                              {"size", {b.width, b.height}}});
+  out["networks"] = nlohmann::json::object();
+  for (const auto& [name, fn] : reports_) {
+    nlohmann::json r;
+    if (fn) fn(r);
+    out["networks"][name] = r;
+  }
 }
 
 void AdScreen::beginFrame() {

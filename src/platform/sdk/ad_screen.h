@@ -10,6 +10,8 @@
 //     click()            a click on the advert (it stays up)
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +56,10 @@ class AdScreen final : public EngineSystem {
   void hideBanner(AdNetwork network, AdFormat format);
   const std::vector<Banner>& banners() const { return banners_; }
 
+  // What each SDK stand-in has loaded, shown and pending, for `dump ads`: one report per network name.
+  void setReport(const std::string& network, std::function<void(nlohmann::json&)> report);
+  void report(nlohmann::json& out) const;
+
   // Headless: a shown advert ends by itself once its duration is over.
   void setClosesItself(bool value) { closesItself_ = value; }
   void beginFrame() override;
@@ -64,6 +70,7 @@ class AdScreen final : public EngineSystem {
   double shownAt_ = 0;
   std::vector<Banner> banners_;
   bool closesItself_ = true;
+  std::map<std::string, std::function<void(nlohmann::json&)>> reports_;
 };
 
 }  // namespace engine::sdk

@@ -1,0 +1,58 @@
+// Script commands for the adverts the SDK stand-ins show: close, skip or click the full-screen one, check
+// which one is up (`dump ads` reports what every network has loaded, shown and pending).
+#include "platform/automation/automation.h"
+#include "platform/core/runtime.h"
+#include "platform/sdk/ad_screen.h"
+
+namespace engine {
+
+namespace {
+
+sdk::AdScreen& screenOf(ScriptContext& ctx) {
+  sdk::AdScreen* screen = sdk::AdScreen::of(ctx.runtime().engine());
+  if (!screen) throw ScriptFailure("this run shows no adverts");
+  return *screen;
+}
+
+sdk::AdScreen& showing(ScriptContext& ctx) {
+  sdk::AdScreen& screen = screenOf(ctx);
+  if (!screen.showing()) throw ScriptFailure("no advert is shown");
+  return screen;
+}
+
+std::string checkFormat(const std::vector<std::string>& a) {
+  if (a[0] == "none") return "";
+  for (int f = 0; f < sdk::kAdFormats; ++f)
+    if (sdk::formatName(static_cast<sdk::AdFormat>(f)) == a[0]) return "";
+  return "unknown advert format \"" + a[0] + "\" (appopen, interstitial, rewarded or none)";
+}
+
+void addAdCommands() {
+  Automation::add({"ad-close", "ad-close", 0, 0, nullptr, [](ScriptContext& ctx, const ScriptLine&) {
+                     showing(ctx).close();
+                     ctx.frames(1);
+                   }});
+  Automation::add({"ad-skip", "ad-skip", 0, 0, nullptr, [](ScriptContext& ctx, const ScriptLine&) {
+                     showing(ctx).skip();
+                     ctx.frames(1);
+                   }});
+  Automation::add({"ad-click", "ad-click", 0, 0, nullptr, [](ScriptContext& ctx, const ScriptLine&) {
+                     showing(ctx).click();
+                     ctx.frames(1);
+                   }});
+  Automation::add(
+      {"expect-ad", "expect-ad FORMAT|none", 1, 1, checkFormat, [](ScriptContext& ctx, const ScriptLine& l) {
+         const sdk::AdScreen::FullScreen* ad = screenOf(ctx).current();
+         std::string shown = ad ? std::string(sdk::formatName(ad->format)) : "none";
+         if (shown != l.args[0])
+           throw ScriptFailure(ad ? "the advert shown is " + std::string(sdk::networkName(ad->network)) +
+                                        " " + shown
+                                  : std::string("no advert is shown"));
+       }});
+}
+
+const bool adCommandsAdded = (addAdCommands(), true);
+
+}  // namespace
+
+}  // namespace engine
