@@ -11,6 +11,7 @@
 #include "platform/input/input.h"
 #include "platform/input/key_shortcuts.h"
 #include "platform/physics/physics_world.h"
+#include "platform/sdk/ad_overlay.h"
 #include "platform/sdk/ad_profile.h"
 #include "platform/sdk/ad_screen.h"
 #include "platform/sdk/analytics_sdk.h"
@@ -26,15 +27,15 @@ namespace engine {
 namespace {
 // The frame loop's systems, in frame order: the SDK stand-ins' due events run, a shown advert that is over
 // goes, keyboard shortcuts turn keys into HUD presses, input is polled, then the UI routes it (begin of
-// frame); physics steps after the components' FixedUpdate; audio passes field changes on at render time.
-// A desktop renderer comes last.
+// frame); physics steps after the components' FixedUpdate; audio passes field changes on at render time, and
+// the adverts shown are laid out. A desktop renderer comes last.
 template <class T>
 std::unique_ptr<EngineSystem> make() {
   return std::make_unique<T>();
 }
 constexpr std::unique_ptr<EngineSystem> (*kFrameSystems[])() = {
     make<sdk::SdkClock>, make<sdk::AdScreen>, make<KeyShortcuts>, make<InputSystem>,
-    make<EventSystem>,   make<PhysicsWorld>,  make<AudioSystem>,
+    make<EventSystem>,   make<PhysicsWorld>,  make<AudioSystem>,  make<sdk::AdOverlay>,
 };
 
 constexpr const char* kAdsProfileKey = "AdsProfile";

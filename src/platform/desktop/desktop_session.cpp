@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include "platform/core/runtime.h"
+#include "platform/sdk/ad_screen.h"
 #include "platform/services/log.h"
 
 namespace engine::desktop {
@@ -13,12 +14,15 @@ Session::Session(Runtime& rt, const WindowOptions& options)
       renderer(rt.engine()),
       handset([this](float seconds, float pixels) { renderer.shake(seconds, pixels); }) {
   rt.useBackends({&audio, &handset, &renderer});
+  // In the window the player closes an advert; headless it closes itself once over.
+  if (auto* screen = sdk::AdScreen::of(rt.engine())) screen->setClosesItself(false);
   resized();
   Log::info("Desktop: " + std::to_string(renderer.width()) + "x" + std::to_string(renderer.height()) + ", " +
             window.description());
 }
 
 Session::~Session() {
+  if (auto* screen = sdk::AdScreen::of(runtime.engine())) screen->setClosesItself(true);
   runtime.useBackends({});
 }
 
