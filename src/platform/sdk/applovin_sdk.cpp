@@ -48,7 +48,12 @@ void error(const std::string& what) {
 }  // namespace
 
 ApplovinSdk::ApplovinSdk(SdkClock& clock, AdScreen& screen, AdProfile& profile)
-    : clock_(clock), screen_(screen), profile_(profile) {
+    : clock_(clock), screen_(screen), profile_(profile) {}
+
+ApplovinSdk::~ApplovinSdk() = default;
+
+// Reported for `dump ads` from the first start-up on.
+void ApplovinSdk::report() {
   Owner self(lifetime_);
   screen_.setReport(std::string(networkName(kNetwork)), [this, self](nlohmann::json& out) {
     if (!self.alive()) return;
@@ -68,8 +73,6 @@ ApplovinSdk::ApplovinSdk(SdkClock& clock, AdScreen& screen, AdProfile& profile)
   });
 }
 
-ApplovinSdk::~ApplovinSdk() = default;
-
 void ApplovinSdk::onInitialized(Owner owner, std::function<void(const Configuration&)> handler) {
   onInitialized_ = Owned<void(const Configuration&)>(std::move(owner), std::move(handler));
 }
@@ -85,6 +88,7 @@ void ApplovinSdk::initialize() {
     return;
   }
   starting_ = true;
+  report();
   clock_.after(startLatency_, lifetime_, [this] {
     starting_ = false;
     started_ = true;

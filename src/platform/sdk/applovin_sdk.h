@@ -132,6 +132,7 @@ class ApplovinSdk {
     Events events;
   };
 
+  void report();
   AdInfo info(AdFormat format, const std::string& adUnitId) const;
   template <class Handler, class... Args>
   void raise(AdFormat format, Handler Events::*handler, const Args&... args);

@@ -93,7 +93,12 @@ void UnityAdsSdk::MetaData::set(const std::string& key, const std::string& value
 }
 
 UnityAdsSdk::UnityAdsSdk(SdkClock& clock, AdScreen& screen, AdProfile& profile)
-    : clock_(clock), screen_(screen), profile_(profile) {
+    : clock_(clock), screen_(screen), profile_(profile) {}
+
+UnityAdsSdk::~UnityAdsSdk() = default;
+
+// Reported for `dump ads` from the first start-up on.
+void UnityAdsSdk::report() {
   Owner self(lifetime_);
   screen_.setReport(std::string(networkName(kNetwork)), [this, self](nlohmann::json& out) {
     if (!self.alive()) return;
@@ -110,8 +115,6 @@ UnityAdsSdk::UnityAdsSdk(SdkClock& clock, AdScreen& screen, AdProfile& profile)
                             : nlohmann::json(nullptr);
   });
 }
-
-UnityAdsSdk::~UnityAdsSdk() = default;
 
 void UnityAdsSdk::setMetaData(const MetaData& metaData) {
   metaData_.push_back(metaData);
@@ -151,6 +154,7 @@ void UnityAdsSdk::initialize(const std::string& gameId, bool testMode, Initializ
                              Owner owner) {
   if (starting_ || started_) return;
   starting_ = true;
+  report();
   gameId_ = gameId;
   testMode_ = testMode;
   clock_.after(startLatency_, lifetime_, [this, listener, owner] {

@@ -137,6 +137,7 @@ class UnityAdsSdk {
     bool visible = false;
   };
 
+  void report();
   void deliver(AdFormat format, const Owner& owner, const std::function<void()>& call);
   void finishLoad(const std::string& placementId, LoadListener* listener, const Owner& owner);
   void finishBannerLoad(uint64_t request, const BannerLoadOptions& options, const Owner& owner);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -145,6 +147,9 @@ TEST_F(ApplovinSdkTest, LoadsCompleteAfterTheProfilesLatencyAsFillNoFillOrError)
     EXPECT_EQ(events[0].rfind(c.event, 0), 0u) << events[0];
     EXPECT_EQ(sdk.isReady(AdFormat::Interstitial, kUnit), c.ready);
     EXPECT_FALSE(sdk.isReady(AdFormat::Rewarded, kUnit));  // ready by format and id
+    nlohmann::json dump;
+    screen.report(dump);
+    EXPECT_EQ(dump["networks"]["applovin"]["ready"].size(), c.ready ? 1u : 0u) << dump;
     take();
   }
 }

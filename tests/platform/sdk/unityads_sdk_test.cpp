@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -231,6 +233,9 @@ TEST_F(UnityAdsSdkTest, TheBannerShowsAtItsPositionAndHidingDestroysIt) {
   ASSERT_EQ(screen.banners().size(), 1u);
   EXPECT_EQ(screen.banners()[0].network, AdNetwork::UnityAds);
   EXPECT_EQ(screen.banners()[0].position, "bottom");
+  nlohmann::json dump;
+  screen.report(dump);
+  EXPECT_EQ(dump["networks"]["unityads"]["banner"]["shown"], true) << dump;
   sdk.setBannerPosition(6);
   EXPECT_EQ(screen.banners()[0].position, "center");
   sdk.setBannerPosition(9);  // none: stays
