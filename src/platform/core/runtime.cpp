@@ -15,7 +15,9 @@
 #include "platform/sdk/ad_profile.h"
 #include "platform/sdk/ad_screen.h"
 #include "platform/sdk/analytics_sdk.h"
+#include "platform/sdk/applovin_sdk.h"
 #include "platform/sdk/sdk_clock.h"
+#include "platform/sdk/unityads_sdk.h"
 #include "platform/services/clock.h"
 #include "platform/services/log.h"
 #include "platform/services/save_dir.h"
@@ -150,6 +152,12 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     systems_.push_back(create());
     engine_->addSystem(systems_.back().get());
   }
+  auto& sdkClock = *sdk::SdkClock::of(*engine_);
+  auto& adScreen = *sdk::AdScreen::of(*engine_);
+  applovin_ = std::make_unique<sdk::ApplovinSdk>(sdkClock, adScreen, *adProfile_);
+  engine_->setService<sdk::ApplovinSdk>(applovin_.get());
+  unityAds_ = std::make_unique<sdk::UnityAdsSdk>(sdkClock, adScreen, *adProfile_);
+  engine_->setService<sdk::UnityAdsSdk>(unityAds_.get());
 }
 
 void Runtime::useBackends(const Backends& backends) {

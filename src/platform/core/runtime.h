@@ -21,6 +21,8 @@ class ManualClock;
 namespace sdk {
 class AnalyticsSdk;
 class AdProfile;
+class ApplovinSdk;
+class UnityAdsSdk;
 }  // namespace sdk
 
 struct RuntimeOptions {
@@ -91,6 +93,8 @@ class Runtime {
   std::unique_ptr<sdk::AdProfile> adProfile_;
   std::unique_ptr<Engine> engine_;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
+  std::unique_ptr<sdk::ApplovinSdk> applovin_;
+  std::unique_ptr<sdk::UnityAdsSdk> unityAds_;
 };
 
 }  // namespace engine
