@@ -13,7 +13,9 @@
 #include "platform/physics/physics_world.h"
 #include "platform/sdk/ad_profile.h"
 #include "platform/sdk/ad_screen.h"
+#include "platform/sdk/admob_sdk.h"
 #include "platform/sdk/analytics_sdk.h"
+#include "platform/sdk/consent_sdk.h"
 #include "platform/sdk/sdk_clock.h"
 #include "platform/services/clock.h"
 #include "platform/services/log.h"
@@ -149,6 +151,10 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     systems_.push_back(create());
     engine_->addSystem(systems_.back().get());
   }
+  admob_ = std::make_unique<sdk::AdmobSdk>(*sdk::SdkClock::of(*engine_), *sdk::AdScreen::of(*engine_), *adProfile_);
+  consent_ = std::make_unique<sdk::ConsentSdk>(saveDir_, *sdk::SdkClock::of(*engine_));
+  engine_->setService<sdk::AdmobSdk>(admob_.get());
+  engine_->setService<sdk::ConsentSdk>(consent_.get());
 }
 
 void Runtime::useBackends(const Backends& backends) {

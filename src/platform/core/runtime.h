@@ -21,6 +21,8 @@ class ManualClock;
 namespace sdk {
 class AnalyticsSdk;
 class AdProfile;
+class AdmobSdk;
+class ConsentSdk;
 }  // namespace sdk
 
 struct RuntimeOptions {
@@ -91,6 +93,8 @@ class Runtime {
   std::unique_ptr<sdk::AdProfile> adProfile_;
   std::unique_ptr<Engine> engine_;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
+  std::unique_ptr<sdk::AdmobSdk> admob_;
+  std::unique_ptr<sdk::ConsentSdk> consent_;
 };
 
 }  // namespace engine
