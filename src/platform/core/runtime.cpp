@@ -151,7 +151,8 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     systems_.push_back(create());
     engine_->addSystem(systems_.back().get());
   }
-  admob_ = std::make_unique<sdk::AdmobSdk>(*sdk::SdkClock::of(*engine_), *sdk::AdScreen::of(*engine_), *adProfile_);
+  admob_ = std::make_unique<sdk::AdmobSdk>(*sdk::SdkClock::of(*engine_), *sdk::AdScreen::of(*engine_),
+                                           *adProfile_);
   consent_ = std::make_unique<sdk::ConsentSdk>(saveDir_, *sdk::SdkClock::of(*engine_));
   engine_->setService<sdk::AdmobSdk>(admob_.get());
   engine_->setService<sdk::ConsentSdk>(consent_.get());

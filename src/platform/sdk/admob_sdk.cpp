@@ -307,7 +307,8 @@ void AdmobSdk::load(AdFormat format, const std::string& adUnitId, const AdReques
   });
 }
 
-std::shared_ptr<AdmobBanner> AdmobSdk::createBanner(const std::string& adUnitId, AdSize size, int positionCode) {
+std::shared_ptr<AdmobBanner> AdmobSdk::createBanner(const std::string& adUnitId, AdSize size,
+                                                    int positionCode) {
   auto banner = std::make_shared<AdmobBanner>();
   banner->sdk_ = this;
   banner->sdkLife_ = Owner(lifetime_);
@@ -354,8 +355,8 @@ std::string_view AdmobSdk::positionName(int code) {
 
 std::string AdmobSdk::nextResponseInfo(AdFormat format, double latency) {
   ++responses_;
-  nlohmann::json info = {{"Response ID", "admob-" + std::string(formatName(format)) + "-" +
-                                             std::to_string(responses_)}};
+  nlohmann::json info = {
+      {"Response ID", "admob-" + std::string(formatName(format)) + "-" + std::to_string(responses_)}};
   if (latency < 0) {
     info["Mediation Adapter Class Name"] = "";
     info["Adapter Responses"] = nlohmann::json::array();

@@ -8,9 +8,9 @@
 //   sdk.initialize(this, [](std::optional<InitializationStatus> s) { ... });   // after kStartLatency
 //   sdk.loadInterstitial(id, request, this, [](std::shared_ptr<AdmobAd> ad, std::optional<AdError> e) {
 //     if (ad) ad->events.closed = {owner, [] { ... }};                           // attach handlers, then
-//   });                                                                          // ad->canShowAd(), ad->show()
-//   auto banner = sdk.createBanner(id, AdSize::banner(), 1);                     // position code 1: bottom
-//   banner->loadAd(request); banner->hide(); ... banner->show();
+//   });                                                                          // ad->canShowAd(),
+//   ad->show() auto banner = sdk.createBanner(id, AdSize::banner(), 1);                     // position code
+//   1: bottom banner->loadAd(request); banner->hide(); ... banner->show();
 //
 // Loads complete after the profile's latency: fill gives the ad, nofill the error code 3 "No fill.", fail
 // the error code 0 "Internal error.", an ad-unit id not of the form ca-app-pub-<16 digits>/<10 digits> the
@@ -104,7 +104,7 @@ class AdmobAd : public std::enable_shared_from_this<AdmobAd> {
   double loadedAt() const { return loadedAt_; }  // engine real time
   // Not shown yet, not destroyed and, for an app-open ad, less than 4 hours since it loaded.
   bool canShowAd() const;
-  void show();  // app-open and interstitial
+  void show();                                                   // app-open and interstitial
   void show(Owner owner, std::function<void(Reward)> onReward);  // rewarded
   void destroy();
   bool destroyed() const { return destroyed_; }
@@ -174,7 +174,7 @@ class AdmobBanner : public std::enable_shared_from_this<AdmobBanner> {
 
 class AdmobSdk {
  public:
-  static constexpr double kStartLatency = 0.8;        // seconds from initialize() to its completion
+  static constexpr double kStartLatency = 0.8;          // seconds from initialize() to its completion
   static constexpr double kAppOpenLifetime = 4 * 3600;  // seconds an app-open ad can be shown
   static constexpr double kFullScreenDuration = 5;      // app-open and interstitial
   static constexpr double kRewardedDuration = 15;
@@ -205,7 +205,8 @@ class AdmobSdk {
   void openAdInspector(Owner owner, std::function<void(std::optional<AdError>)> done);
 
   void loadAppOpenAd(const std::string& adUnitId, const AdRequest& request, Owner owner, LoadCompletion done);
-  void loadInterstitial(const std::string& adUnitId, const AdRequest& request, Owner owner, LoadCompletion done);
+  void loadInterstitial(const std::string& adUnitId, const AdRequest& request, Owner owner,
+                        LoadCompletion done);
   void loadRewarded(const std::string& adUnitId, const AdRequest& request, Owner owner, LoadCompletion done);
   std::shared_ptr<AdmobBanner> createBanner(const std::string& adUnitId, AdSize size, int positionCode);
 

@@ -29,7 +29,9 @@ std::string_view consentStatusName(ConsentStatus s) {
 }
 
 ConsentSdk::ConsentSdk(std::filesystem::path saveDir, SdkClock& clock, std::string deviceId)
-    : file_(std::move(saveDir) / kFileName), clock_(clock), deviceId_(deviceId.empty() ? kSimulatorId : deviceId) {
+    : file_(std::move(saveDir) / kFileName),
+      clock_(clock),
+      deviceId_(deviceId.empty() ? kSimulatorId : deviceId) {
   read();
 }
 
@@ -78,8 +80,9 @@ void ConsentSdk::update(const ConsentRequestParameters& params, Owner owner, Com
   Owned<void(std::optional<FormError>)> callback(std::move(owner), std::move(done));
   std::optional<std::string> error = std::move(updateError_);
   updateError_.reset();
-  const bool testDevice = std::any_of(params.testDeviceIds.begin(), params.testDeviceIds.end(),
-                                      [&](const std::string& id) { return id == deviceId_ || id == kSimulatorId; });
+  const bool testDevice =
+      std::any_of(params.testDeviceIds.begin(), params.testDeviceIds.end(),
+                  [&](const std::string& id) { return id == deviceId_ || id == kSimulatorId; });
   const DebugGeography where = testDevice ? params.debugGeography : DebugGeography::Disabled;
   clock_.after(kUpdateLatency, lifetime_, [this, callback, error, where] {
     if (error) {
@@ -100,7 +103,9 @@ void ConsentSdk::update(const ConsentRequestParameters& params, Owner owner, Com
 void ConsentSdk::loadAndShowConsentFormIfRequired(Owner owner, Completion done) {
   Owned<void(std::optional<FormError>)> callback(std::move(owner), std::move(done));
   if (formLoading_ || formShowing_) {
-    clock_.after(0, lifetime_, [callback] { callback(FormError{3, "The consent form is already being shown."}); });
+    clock_.after(0, lifetime_, [callback] {
+      callback(FormError{3, "The consent form is already being shown."});
+    });
     return;
   }
   const bool underAge = lastParameters_ && lastParameters_->tagForUnderAgeOfConsent;

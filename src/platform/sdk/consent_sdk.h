@@ -57,7 +57,9 @@ class ConsentSdk {
   ConsentSdk& operator=(const ConsentSdk&) = delete;
 
   ConsentStatus consentStatus() const { return status_; }
-  bool canRequestAds() const { return status_ == ConsentStatus::Obtained || status_ == ConsentStatus::NotRequired; }
+  bool canRequestAds() const {
+    return status_ == ConsentStatus::Obtained || status_ == ConsentStatus::NotRequired;
+  }
   const std::string& deviceId() const { return deviceId_; }
 
   using Completion = std::function<void(std::optional<FormError>)>;
