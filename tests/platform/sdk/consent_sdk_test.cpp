@@ -154,3 +154,17 @@ TEST(ConsentSdkTest, AnUnreadableStoredFileCountsAsUnknownAndIsKeptAside) {
   w.update(*sdk, DebugGeography::NotEEA);
   EXPECT_EQ(w.open()->consentStatus(), ConsentStatus::NotRequired);
 }
+
+TEST(ConsentSdkTest, AnUnderAgePlayerIsShownNoForm) {
+  ConsentWorld w;
+  auto sdk = w.open();
+  bool done = false;
+  sdk->update({true, DebugGeography::EEA, {"SIMULATOR"}}, w.owner, [](std::optional<FormError>) {});
+  w.world.run(ConsentSdk::kUpdateLatency + 0.05);
+  EXPECT_EQ(sdk->consentStatus(), ConsentStatus::Required);
+  sdk->loadAndShowConsentFormIfRequired(w.owner, [&](std::optional<FormError> e) { done = !e; });
+  w.world.run(ConsentSdk::kFormLatency + 0.05);
+  EXPECT_FALSE(sdk->formShowing());
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(sdk->canRequestAds());
+}
