@@ -146,7 +146,11 @@ TEST(HeadlessTest, AdvertCommandsSeeWhatIsOnTheScreen) {
   testing_support::TempDir dir;
   GameRun r = runGame("", "frames 2\nexpect-ad none\ndump ads\n", dir);
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find(R"({"banners":[],"networks":{},"shown":null})"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"({"banners":[],"networks":{)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"("admob":{"banners":[],"loaded":[],"pending":0,"started":false,"starting":false})"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(R"(},"shown":null})"), std::string::npos) << r.out;
   r = runGame("", "frames 2\nad-skip\n", dir);
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("line 2: ad-skip: no advert is shown"), std::string::npos) << r.out;

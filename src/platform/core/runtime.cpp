@@ -14,8 +14,10 @@
 #include "platform/sdk/ad_overlay.h"
 #include "platform/sdk/ad_profile.h"
 #include "platform/sdk/ad_screen.h"
+#include "platform/sdk/admob_sdk.h"
 #include "platform/sdk/analytics_sdk.h"
 #include "platform/sdk/applovin_sdk.h"
+#include "platform/sdk/consent_sdk.h"
 #include "platform/sdk/sdk_clock.h"
 #include "platform/sdk/unityads_sdk.h"
 #include "platform/services/clock.h"
@@ -152,12 +154,17 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     systems_.push_back(create());
     engine_->addSystem(systems_.back().get());
   }
+  // The advert and consent SDK stand-ins run their delays on the engine's SDK clock and show on its screen.
   auto& sdkClock = *sdk::SdkClock::of(*engine_);
   auto& adScreen = *sdk::AdScreen::of(*engine_);
+  admob_ = std::make_unique<sdk::AdmobSdk>(sdkClock, adScreen, *adProfile_);
+  engine_->setService<sdk::AdmobSdk>(admob_.get());
   applovin_ = std::make_unique<sdk::ApplovinSdk>(sdkClock, adScreen, *adProfile_);
   engine_->setService<sdk::ApplovinSdk>(applovin_.get());
   unityAds_ = std::make_unique<sdk::UnityAdsSdk>(sdkClock, adScreen, *adProfile_);
   engine_->setService<sdk::UnityAdsSdk>(unityAds_.get());
+  consent_ = std::make_unique<sdk::ConsentSdk>(saveDir_, sdkClock);
+  engine_->setService<sdk::ConsentSdk>(consent_.get());
 }
 
 void Runtime::useBackends(const Backends& backends) {

@@ -23,6 +23,8 @@ class AnalyticsSdk;
 class AdProfile;
 class ApplovinSdk;
 class UnityAdsSdk;
+class AdmobSdk;
+class ConsentSdk;
 }  // namespace sdk
 
 struct RuntimeOptions {
@@ -95,6 +97,8 @@ class Runtime {
   std::vector<std::unique_ptr<EngineSystem>> systems_;
   std::unique_ptr<sdk::ApplovinSdk> applovin_;
   std::unique_ptr<sdk::UnityAdsSdk> unityAds_;
+  std::unique_ptr<sdk::AdmobSdk> admob_;
+  std::unique_ptr<sdk::ConsentSdk> consent_;
 };
 
 }  // namespace engine
