@@ -80,3 +80,10 @@ void ThreadSaveExecutor::Update() {
   }
   setEnabled(false);
 }
+
+void ThreadSaveExecutor::OnDestroy() {
+  if (pendingCount() == 0) return;
+  engine::MainThread::post([] {
+    if (pendingCount() > 0) ensureInstanceAndEnable(true);
+  });
+}

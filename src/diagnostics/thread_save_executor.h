@@ -20,6 +20,9 @@ class ThreadSaveExecutor : public engine::Component {
 
   void Awake() override;
   void Update() override;
+  // Actions still queued when the executor goes (queued after its tick in a frame that switches scenes) get
+  // a new executor at the start of the next frame.
+  void OnDestroy() override;
 
  private:
   static void ensureInstanceAndEnable(bool enable);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
+#include "platform/sdk/sdk_clock.h"
 #include "platform/services/log.h"
 #include "support/scratch_dir.h"
 #include "support/test_world.h"
@@ -16,6 +16,7 @@ namespace {
 
 class FirebaseSetupTest : public ::testing::Test {
  protected:
+  FirebaseSetupTest() { world.engine.addSystem(&clock); }
   void SetUp() override {
     FirebaseSetup::_instance.reset();
     world.analytics.setCheckLatency(std::chrono::milliseconds(1));
@@ -23,27 +24,31 @@ class FirebaseSetupTest : public ::testing::Test {
     world.addScene("Menu", R"([{"name": "Firebase", "components": [{"type": "FirebaseSetup"}]}])");
   }
   void TearDown() override { FirebaseSetup::_instance.reset(); }
-  // Ticks frames until the dependency check has come back (it reports from a worker thread).
-  void waitForCheck() {
-    for (int i = 0; i < 500 && facade()->dependencyStatus == DependencyStatus::UnavailableOther; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      world.frames(1);
-    }
-  }
+  // The check reports after its latency of engine time.
+  void waitForCheck() { world.run(0.1); }
   FirebaseSetup* facade() { return FirebaseSetup::Instance(); }
   testing_support::TestWorld world;
+  engine::sdk::SdkClock clock;
 };
 
-TEST_F(FirebaseSetupTest, EventsBeforeTheCheckAreDroppedExceptThePopupClose) {
+TEST_F(FirebaseSetupTest, EventsBeforeTheCheckAreDroppedExceptThePopupCloseThenAllAreKept) {
   world.analytics.setCheckLatency(std::chrono::milliseconds(200));
   ASSERT_TRUE(world.engine.loadSceneNow("Splash"));
-  world.frames(1);
+  world.frames(1);  // starts the check
+  world.run(0.15);
   facade()->CoinIconClickEvent(5);
   facade()->DailyCheckInPopupCloseClickEvent(6);
   auto events = world.analytics.events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].name, "daily_checkin_popup_close_click");
   EXPECT_FALSE(facade()->firebaseInitialized);
+  // 200 ms of engine time after the start, however fast or slow the frames came.
+  world.run(0.1);
+  ASSERT_TRUE(facade()->firebaseInitialized);
+  facade()->CoinIconClickEvent(7);
+  events = world.analytics.events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].name, "coin_icon_click");
 }
 
 TEST_F(FirebaseSetupTest, ParametersKeepTheirNamesOrderAndKinds) {

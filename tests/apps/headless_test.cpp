@@ -299,3 +299,16 @@ TEST(HeadlessTest, ClockSceneFlagAndAnalyticsDump) {
 }
 
 }  // namespace
+
+// The check starts in the first frame and reports 30 ms of virtual time later, on the third frame at 1/60 s,
+// however fast the host runs the frames; from then on the facade passes events on.
+TEST(HeadlessTest, TheAnalyticsCheckReportsOnVirtualTimeAtAFixedFrame) {
+  testing_support::TempDir dir;
+  GameRun r = runGame("", R"(frames 2
+expect-field Firebase FirebaseSetup firebaseInitialized false
+frames 1
+expect-field Firebase FirebaseSetup firebaseInitialized true
+)",
+                      dir);
+  EXPECT_EQ(r.status, 0) << r.out;
+}

@@ -114,4 +114,50 @@ TEST_F(ExecutorTest, AnActionWhoseOwnerIsGoneIsSkippedAndTheRestRun) {
   EXPECT_EQ(ThreadSaveExecutor::pendingCount(), 0u);
 }
 
+// In one chosen frame, after the executor's tick, queues an action (here or from a worker thread) and asks
+// for a scene switch at the end of that frame: an advert closing into a reload of the level.
+class QueuesThenSwitches : public engine::Component {
+ public:
+  bool armed = false;
+  bool fromWorker = false;
+  engine::Lifetime* owner = nullptr;
+  int* ran = nullptr;
+  void LateUpdate() override {
+    if (!armed) return;
+    armed = false;
+    auto queue = [o = owner, r = ran] { ThreadSaveExecutor::Execute(*o, [r] { ++*r; }); };
+    if (fromWorker)
+      std::thread(queue).join();
+    else
+      queue();
+    engine::Engine::get().loadScene("B");
+  }
+};
+
+TEST_F(ExecutorTest, AnActionQueuedAfterTheTickInAFrameThatSwitchesScenesRunsOnTheNextFrame) {
+  world.addScene("A", "[]");
+  world.addScene("B", "[]");
+  for (bool fromWorker : {false, true}) {
+    SCOPED_TRACE(fromWorker ? "from a worker thread" : "on the main thread");
+    ASSERT_TRUE(world.engine.loadSceneNow("A"));
+    int ran = 0;
+    auto* c = world.engine.createObject("closer")->AddComponent<QueuesThenSwitches>();
+    c->owner = &test;
+    c->ran = &ran;
+    c->fromWorker = fromWorker;
+    ThreadSaveExecutor::Execute(test, [] {});  // the executor lives in scene A and ticks before LateUpdate
+    world.frames(1);
+    ASSERT_TRUE(ThreadSaveExecutor::Instance);
+    c->armed = true;
+    world.frames(1);
+    ASSERT_EQ(world.engine.activeScene().name, "B");
+    EXPECT_EQ(ran, 0);
+    world.frames(1);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(ThreadSaveExecutor::pendingCount(), 0u);
+    ASSERT_TRUE(ThreadSaveExecutor::Instance);
+    EXPECT_FALSE(ThreadSaveExecutor::Instance->enabled());
+  }
+}
+
 }  // namespace

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/core/main_thread.h"
+#include "platform/core/engine.h"
+#include "platform/sdk/sdk_clock.h"
 #include "platform/services/log.h"
 #include "platform/services/text.h"
 
@@ -146,12 +147,6 @@ AnalyticsSdk::AnalyticsSdk(std::filesystem::path file, std::function<int64_t()> 
 }
 
 AnalyticsSdk::~AnalyticsSdk() {
-  {
-    std::lock_guard lock(checkMutex_);
-    stopping_ = true;
-  }
-  checkWake_.notify_all();
-  for (auto& t : checks_) t.join();
   sqlite3_close(db_);
 }
 
@@ -215,30 +210,32 @@ AnalyticsSdk::OpenResult AnalyticsSdk::openFile(const std::filesystem::path& fil
 }
 
 void AnalyticsSdk::setCheckResult(DependencyStatus s) {
-  std::lock_guard lock(checkMutex_);
   checkResult_ = s;
 }
 
 void AnalyticsSdk::setCheckLatency(std::chrono::milliseconds d) {
-  std::lock_guard lock(checkMutex_);
   checkLatency_ = d;
 }
 
 void AnalyticsSdk::CheckAndFixDependenciesAsync(Owner owner, std::function<void(DependencyStatus)> onResult) {
-  std::lock_guard lock(checkMutex_);
-  if (stopping_) return;
+  Engine* engine = Engine::current();
+  SdkClock* clock = engine ? SdkClock::of(*engine) : nullptr;
+  if (!clock) {
+    Log::error("The analytics dependency check cannot run: the engine has no SDK clock");
+    return;
+  }
   const DependencyStatus result = checkResult_;
-  const auto latency = checkLatency_;
-  Owned<void(DependencyStatus)> callback(std::move(owner), std::move(onResult));
+  const double latency = std::chrono::duration<double>(checkLatency_).count();
   Owner sdk(lifetime_);
-  checks_.emplace_back([this, result, latency, callback = std::move(callback), sdk]() mutable {
-    {
-      std::unique_lock wait(checkMutex_);
-      if (checkWake_.wait_for(wait, latency, [this] { return stopping_; })) return;
-    }
-    MainThread::post([callback = std::move(callback), result, sdk] {
-      if (sdk.alive()) callback(result);
-    });
+  auto deliver = [sdk, result, onResult = std::move(onResult)] {
+    if (sdk.alive() && onResult) onResult(result);
+  };
+  // Due at once in the frame that asked (asked before the clock's turn): one frame more.
+  clock->after(latency, owner, [clock, owner, asked = engine->frameCount(), deliver = std::move(deliver)] {
+    if (clock->engine() && clock->engine()->frameCount() == asked)
+      clock->after(0, owner, deliver);
+    else
+      deliver();
   });
 }
 

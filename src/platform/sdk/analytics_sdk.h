@@ -2,7 +2,6 @@
 // Stand-in for the mobile analytics SDK. Nothing leaves the machine: events are checked against the rules the
 // real service enforces and kept in a local SQLite file, so the game's analytics code runs and can be tested.
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -63,14 +61,15 @@ class AnalyticsSdk {
   // reported and events are kept in memory this session.
   explicit AnalyticsSdk(std::filesystem::path file = {}, std::function<int64_t()> utcMillis = {},
                         std::chrono::milliseconds busyWait = kDefaultBusyWait);
-  ~AnalyticsSdk();  // stops pending checks; their results are never delivered
+  ~AnalyticsSdk();  // results of checks still pending are never delivered
   AnalyticsSdk(const AnalyticsSdk&) = delete;
   AnalyticsSdk& operator=(const AnalyticsSdk&) = delete;
 
   void setCheckResult(DependencyStatus s);            // default Available
   void setCheckLatency(std::chrono::milliseconds d);  // default 30 ms
-  // The check runs on a worker thread; after the latency its result is posted to the main thread, so
-  // `onResult` runs inside a later MainThread::drain(), unless `owner` or this SDK is gone by then.
+  // Main thread. After the latency of the engine's real time (virtual time headless) `onResult` runs on the
+  // main thread at the start of a later frame, through the engine's SdkClock, unless `owner` or this SDK is
+  // gone by then. An engine without that clock gets an error line and no result.
   void CheckAndFixDependenciesAsync(Owner owner, std::function<void(DependencyStatus)> onResult);
 
   // Names: 1-40 letters, digits and underscores, starting with a letter. At most 25 parameters; text values
@@ -95,12 +94,8 @@ class AnalyticsSdk {
   mutable std::mutex dbMutex_;
   std::function<int64_t()> utcMillis_;
 
-  std::mutex checkMutex_;
-  std::condition_variable checkWake_;
-  bool stopping_ = false;
   DependencyStatus checkResult_ = DependencyStatus::Available;
   std::chrono::milliseconds checkLatency_{30};
-  std::vector<std::thread> checks_;
   Lifetime lifetime_;
 };
 

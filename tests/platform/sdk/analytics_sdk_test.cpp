@@ -12,24 +12,15 @@
 #include <regex>
 #include <thread>
 
+#include "platform/core/engine.h"
 #include "platform/core/main_thread.h"
+#include "platform/sdk/sdk_clock.h"
 #include "support/scratch_dir.h"
 
 namespace engine::sdk {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Drains until `done` or the time runs out; the check result only ever arrives through a drain.
-template <class Pred>
-bool drainUntil(Pred done, std::chrono::milliseconds limit = 5s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    MainThread::drain();
-    std::this_thread::sleep_for(1ms);
-  }
-  return done();
-}
 
 class AnalyticsSdkTest : public ::testing::Test {
  protected:
@@ -296,75 +287,91 @@ TEST_F(AnalyticsSdkTest, EventsFromManyThreadsAreAllStored) {
   for (const auto& e : events) EXPECT_EQ(e.params.size(), 2u);
 }
 
-TEST_F(AnalyticsSdkTest, CheckResultArrivesOnlyThroughDrainOnTheMainThread) {
+// The dependency check on an engine with the SDK clock, ticked by hand at 10 ms a frame.
+class DependencyCheckTest : public AnalyticsSdkTest {
+ protected:
+  DependencyCheckTest() { engine.addSystem(&clock); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) engine.runFrame(0.01);
+  }
+  Engine engine;
+  SdkClock clock;
+};
+
+TEST_F(DependencyCheckTest, TheResultComesAfterTheLatencyOfEngineTimeOnTheMainThread) {
   AnalyticsSdk sdk;
   sdk.setCheckResult(DependencyStatus::UnavailableUpdating);
-  sdk.setCheckLatency(20ms);
+  sdk.setCheckLatency(30ms);
   std::vector<DependencyStatus> results;
   bool onMain = false;
-  const auto start = std::chrono::steady_clock::now();
   sdk.CheckAndFixDependenciesAsync(test, [&](DependencyStatus s) {
     results.push_back(s);
     onMain = MainThread::isMainThread();
   });
-  // The worker posts once the latency is over; nothing runs until the main thread drains.
-  const auto end = start + 5s;
-  while (MainThread::pending() == 0 && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(1ms);
-  ASSERT_EQ(MainThread::pending(), 1u);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms);
+  sdk.setCheckResult(DependencyStatus::Available);  // a later setting leaves a pending check as it was
+  // However long the host takes, only engine time counts.
+  std::this_thread::sleep_for(50ms);
+  frames(2);
   EXPECT_TRUE(results.empty());
-
-  MainThread::drain();
-  ASSERT_EQ(results.size(), 1u);
-  EXPECT_EQ(results[0], DependencyStatus::UnavailableUpdating);
+  frames(1);
+  ASSERT_EQ(results, (std::vector<DependencyStatus>{DependencyStatus::UnavailableUpdating}));
   EXPECT_TRUE(onMain);
-
-  sdk.setCheckResult(DependencyStatus::Available);
-  sdk.setCheckLatency(0ms);
+  // A slow frame of 10 s delivers a 5 s check at once.
+  sdk.setCheckLatency(5s);
   sdk.CheckAndFixDependenciesAsync(test, [&](DependencyStatus s) { results.push_back(s); });
-  ASSERT_TRUE(drainUntil([&] { return results.size() == 2; }));
+  engine.runFrame(10.0);
+  ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[1], DependencyStatus::Available);
 }
 
-TEST_F(AnalyticsSdkTest, AResultWhoseOwnerIsGoneIsNotDelivered) {
+TEST_F(DependencyCheckTest, WithoutLatencyTheResultStillComesOnALaterFrame) {
   AnalyticsSdk sdk;
   sdk.setCheckLatency(0ms);
-  std::vector<std::string> calls;
-  auto panel = std::make_unique<Lifetime>();
-  sdk.CheckAndFixDependenciesAsync(*panel, [&](DependencyStatus) { calls.push_back("panel"); });
-  panel.reset();
-  const auto end = std::chrono::steady_clock::now() + 5s;
-  while (MainThread::pending() == 0 && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(1ms);
-  ASSERT_EQ(MainThread::pending(), 1u);
-  MainThread::drain();
-  EXPECT_TRUE(calls.empty());
-  sdk.CheckAndFixDependenciesAsync(test, [&](DependencyStatus) { calls.push_back("test"); });
-  ASSERT_TRUE(drainUntil([&] { return !calls.empty(); }));
-  EXPECT_EQ(calls, (std::vector<std::string>{"test"}));
+  std::vector<int> deliveredIn;
+  auto ask = [&] {
+    sdk.CheckAndFixDependenciesAsync(test,
+                                     [&](DependencyStatus) { deliveredIn.push_back(engine.frameCount()); });
+  };
+  ask();  // between frames
+  frames(1);
+  EXPECT_EQ(deliveredIn, (std::vector<int>{1}));
+  MainThread::post(ask);  // in the frame's hand-offs, before the clock's turn
+  frames(1);
+  EXPECT_EQ(deliveredIn.size(), 1u);
+  frames(1);
+  EXPECT_EQ(deliveredIn, (std::vector<int>{1, 3}));
 }
 
-TEST_F(AnalyticsSdkTest, DestroyingTheSdkCancelsPendingChecks) {
+TEST_F(DependencyCheckTest, NoResultOnceItsOwnerOrTheSdkIsGone) {
   int calls = 0;
-  const auto start = std::chrono::steady_clock::now();
+  auto panel = std::make_unique<Lifetime>();
   {
     AnalyticsSdk sdk;
     sdk.setCheckLatency(60s);
     sdk.CheckAndFixDependenciesAsync(test, [&](DependencyStatus) { ++calls; });
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the destructor waited out the latency";
-  {
-    AnalyticsSdk sdk;
-    sdk.setCheckLatency(0ms);
-    sdk.CheckAndFixDependenciesAsync(test, [&](DependencyStatus) { ++calls; });
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (MainThread::pending() == 0 && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(MainThread::pending(), 1u);
-  }  // the result is already queued, but its sdk is gone
-  MainThread::drain();
+  AnalyticsSdk sdk;
+  sdk.setCheckLatency(10ms);
+  sdk.CheckAndFixDependenciesAsync(*panel, [&](DependencyStatus) { ++calls; });
+  panel.reset();
+  engine.runFrame(61.0);
   EXPECT_EQ(calls, 0);
+  EXPECT_EQ(clock.pending(), 0u);
+}
+
+TEST(DependencyCheckWithoutClockTest, AnEngineWithoutTheSdkClockGetsAnErrorAndNoResult) {
+  test::LogCapture log;
+  Engine engine;
+  Lifetime owner;
+  AnalyticsSdk sdk;
+  sdk.setCheckLatency(0ms);
+  int calls = 0;
+  sdk.CheckAndFixDependenciesAsync(owner, [&](DependencyStatus) { ++calls; });
+  engine.runFrame(1.0);
+  EXPECT_EQ(calls, 0);
+  const auto errors = log.errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("SDK clock"), std::string::npos);
 }
 
 }  // namespace
