@@ -1,5 +1,7 @@
 #include "state/loading_controller.h"
 
+#include "ads/ad_manager.h"
+#include "ads/admob_interstiial_loading.h"
 #include "platform/content/reflect.h"
 #include "state/extension_methods.h"
 
@@ -25,9 +27,16 @@ void Loading_Controller::Update() {
     label->text = "LOADING..." + std::to_string(ExtensionMethods::progress) + "%";
 }
 
-void Loading_Controller::ShowAppOpenAd() {}
+void Loading_Controller::ShowAppOpenAd() {
+  AdManager* manager = AdManager::Instance();
+  if (manager && manager->IsReadyAppOpenAd()) manager->ShowAppOpenAd([] {});
+}
 
-void Loading_Controller::ShowInterstitialAd() {}
+void Loading_Controller::ShowInterstitialAd() {
+  AdmobInterstiialLoading* loading = AdmobInterstiialLoading::Instance();
+  if (loading && !loading->isLoadingInsterstitialShown && loading->IsReadyInterstitial())
+    loading->ShowInterstitial();
+}
 
 BARRICADE_COMPONENT(Loading_Controller) {
   t.field("splashScene", &Loading_Controller::splashScene);
