@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "ads/ad_manager.h"
 #include "diagnostics/simple_logger.h"
 #include "diagnostics/thread_save_executor.h"
 #include "platform/sdk/ad_screen.h"
@@ -426,6 +427,38 @@ TEST_F(AdapterApplovinTest, EventsOnAWorkerThreadDeliverOnTheMainThreadOnce) {
   world.run(2.0);
   EXPECT_EQ(ran.size(), 2u);
   EXPECT_TRUE(adapter->IsReadyInterstitial() && adapter->IsReadyRewardedVideo());
+}
+
+// Read from the advertising object's settings, listed by the manager at its place and started by it.
+TEST_F(AdapterApplovinTest, TheManagerStartsTheAdapterFromTheSceneAndItsRewardReachesTheGame) {
+  AdManager::_instance.reset();
+  std::string error;
+  profile = std::make_unique<AdProfile>(*AdProfile::parse("applovin=fill:latency=1", error));
+  sdk = std::make_unique<ApplovinSdk>(clock, screen, *profile);
+  world.engine.setService<ApplovinSdk>(sdk.get());
+  world.addScene("Splash", R"([{"name": "Advertising", "components": [
+      {"type": "AdapterApplovin", "fields": {"AndroidKey": "fedcba9876543210", "directedForChildren": true,
+       "AndroidPlacements": {"loadRewardedVideo": true, "rewardedVideoId": " )" +
+                               kRewarded + R"( "}}},
+      {"type": "AdManager", "fields": {}}]}])");
+  ASSERT_TRUE(world.engine.loadSceneNow("Splash"));
+  AdManager* manager = AdManager::Instance();
+  ASSERT_TRUE(manager);
+  manager->Initialize();
+  ASSERT_EQ(manager->adAdapters.size(), 3u);
+  ASSERT_TRUE(manager->adAdapters[2].get());
+  EXPECT_EQ(manager->adAdapters[2]->ProviderName(), "Applovin");
+  world.run(2.0);
+  ASSERT_TRUE(manager->IsReadyRewardedVideo());
+  std::vector<std::string> paid;
+  manager->ShowRewardedVideo(AdManager::RewardedVideoClosed(
+      [&](const std::string& provider, const std::string& reward, float amount) {
+        paid.push_back(provider + "|" + reward + "|" + std::to_string(amount));
+      }));
+  world.run(15.1);
+  world.frames(1);
+  EXPECT_EQ(paid, std::vector<std::string>{"Applovin||1.000000"});
+  AdManager::_instance.reset();
 }
 
 }  // namespace
