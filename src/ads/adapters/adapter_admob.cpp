@@ -86,11 +86,16 @@ void AdapterAdMob::Initialize() {
 
 std::shared_ptr<AdmobAd>& AdapterAdMob::held(FullScreen kind) {
   switch (kind) {
-    case FullScreen::AppOpen: return appOpenAd;
-    case FullScreen::Interstitial: return interstitialAd;
-    case FullScreen::InterstitialMed: return interstitialAdMed;
-    case FullScreen::InterstitialAllPrices: return interstitialAdAllPrices;
-    case FullScreen::Rewarded: return rewardedAd;
+    case FullScreen::AppOpen:
+      return appOpenAd;
+    case FullScreen::Interstitial:
+      return interstitialAd;
+    case FullScreen::InterstitialMed:
+      return interstitialAdMed;
+    case FullScreen::InterstitialAllPrices:
+      return interstitialAdAllPrices;
+    case FullScreen::Rewarded:
+      return rewardedAd;
   }
   return interstitialAd;
 }
@@ -98,11 +103,16 @@ std::shared_ptr<AdmobAd>& AdapterAdMob::held(FullScreen kind) {
 const std::string& AdapterAdMob::idOf(FullScreen kind) const {
   const ::Placements& p = Placements();
   switch (kind) {
-    case FullScreen::AppOpen: return p.appOpenAdId;
-    case FullScreen::Interstitial: return p.interstitialId;
-    case FullScreen::InterstitialMed: return p.interstitialIdMed;
-    case FullScreen::InterstitialAllPrices: return p.interstitialIdAllPrices;
-    case FullScreen::Rewarded: return p.rewardedVideoId;
+    case FullScreen::AppOpen:
+      return p.appOpenAdId;
+    case FullScreen::Interstitial:
+      return p.interstitialId;
+    case FullScreen::InterstitialMed:
+      return p.interstitialIdMed;
+    case FullScreen::InterstitialAllPrices:
+      return p.interstitialIdAllPrices;
+    case FullScreen::Rewarded:
+      return p.rewardedVideoId;
   }
   return p.interstitialId;
 }
@@ -133,16 +143,16 @@ void AdapterAdMob::onFullScreenLoaded(FullScreen kind, std::shared_ptr<AdmobAd> 
                                       std::optional<AdError> error) {
   const std::string noun = nounOf(kind == FullScreen::AppOpen, kind == FullScreen::Rewarded);
   if (error) {
-    SimpleLogger::AddLogError(ProviderName() + " " + noun + " failed to load an ad with error : " + error->text());
+    SimpleLogger::AddLogError(ProviderName() + " " + noun +
+                              " failed to load an ad with error : " + error->text());
     return;
   }
   if (!ad) {
-    const char* line =
-        kind == FullScreen::AppOpen
-            ? " unexpected error: app open ad load event fired with  null ad and null error."
-        : kind == FullScreen::Rewarded
-            ? " unexpected error: rewarded load event fired with null ad and null error."
-            : " unexpected error: interstitial load event fired with null ad and null error.";
+    const char* line = kind == FullScreen::AppOpen
+                           ? " unexpected error: app open ad load event fired with  null ad and null error."
+                       : kind == FullScreen::Rewarded
+                           ? " unexpected error: rewarded load event fired with null ad and null error."
+                           : " unexpected error: interstitial load event fired with null ad and null error.";
     SimpleLogger::AddLogError(ProviderName() + line);
     return;
   }
@@ -156,10 +166,10 @@ void AdapterAdMob::attachHandlers(FullScreen kind, AdmobAd& ad) {
   const std::string prefix =
       ProviderName() + " " + nounOf(kind == FullScreen::AppOpen, kind == FullScreen::Rewarded);
   auto& ev = ad.events;
-  ev.paid = {this, [prefix](AdValue v) {
-               SimpleLogger::AddLog(prefix + " paid " + std::to_string(v.valueMicros) + " " + v.currencyCode +
-                                    ".");
-             }};
+  ev.paid = {
+      this, [prefix](AdValue v) {
+        SimpleLogger::AddLog(prefix + " paid " + std::to_string(v.valueMicros) + " " + v.currencyCode + ".");
+      }};
   ev.impression = {this, [prefix] { SimpleLogger::AddLog(prefix + " recorded an impression."); }};
   ev.clicked = {this, [prefix] { SimpleLogger::AddLog(prefix + " was clicked."); }};
   ev.opened = {this, [prefix] { SimpleLogger::AddLog(prefix + " full screen content opened."); }};
@@ -187,11 +197,11 @@ void AdapterAdMob::attachHandlers(FullScreen kind, AdmobAd& ad) {
                      break;
                  }
                }};
-  ev.failedToShow = {this, [this, prefix, kind](AdError e) {
-                       SimpleLogger::AddLogError(prefix + " failed to open full screen content with error : " +
-                                                 e.text());
-                       if (kind != FullScreen::AppOpen && kind != FullScreen::Rewarded) InterstitialClosed();
-                     }};
+  ev.failedToShow = {
+      this, [this, prefix, kind](AdError e) {
+        SimpleLogger::AddLogError(prefix + " failed to open full screen content with error : " + e.text());
+        if (kind != FullScreen::AppOpen && kind != FullScreen::Rewarded) InterstitialClosed();
+      }};
 }
 
 bool AdapterAdMob::isReady(FullScreen kind) {
@@ -204,7 +214,8 @@ bool AdapterAdMob::beginShow(FullScreen kind) {
   const std::string noun = nounOf(kind == FullScreen::AppOpen, kind == FullScreen::Rewarded);
   if (!isReady(kind)) {
     SimpleLogger::AddLogError(ProviderName() + " " + noun + " is not ready yet.");
-    if (kind == FullScreen::AppOpen && Initialized() && now() > appOpenExpireTime + kTimeSlack) LoadAppOpenAd();
+    if (kind == FullScreen::AppOpen && Initialized() && now() > appOpenExpireTime + kTimeSlack)
+      LoadAppOpenAd();
     return false;
   }
   SimpleLogger::AddLog(ProviderName() + " showing " + noun + ".");
@@ -220,17 +231,37 @@ void AdapterAdMob::destroyFullScreen(FullScreen kind) {
   ad.reset();
 }
 
-void AdapterAdMob::LoadAppOpenAd() { loadFullScreen(FullScreen::AppOpen); }
-void AdapterAdMob::LoadInterstitial() { loadFullScreen(FullScreen::Interstitial); }
-void AdapterAdMob::LoadInterstitialMed() { loadFullScreen(FullScreen::InterstitialMed); }
-void AdapterAdMob::LoadInterstitialAllPrices() { loadFullScreen(FullScreen::InterstitialAllPrices); }
-void AdapterAdMob::LoadRewardedVideo() { loadFullScreen(FullScreen::Rewarded); }
+void AdapterAdMob::LoadAppOpenAd() {
+  loadFullScreen(FullScreen::AppOpen);
+}
+void AdapterAdMob::LoadInterstitial() {
+  loadFullScreen(FullScreen::Interstitial);
+}
+void AdapterAdMob::LoadInterstitialMed() {
+  loadFullScreen(FullScreen::InterstitialMed);
+}
+void AdapterAdMob::LoadInterstitialAllPrices() {
+  loadFullScreen(FullScreen::InterstitialAllPrices);
+}
+void AdapterAdMob::LoadRewardedVideo() {
+  loadFullScreen(FullScreen::Rewarded);
+}
 
-bool AdapterAdMob::IsReadyAppOpenAd() { return isReady(FullScreen::AppOpen); }
-bool AdapterAdMob::IsReadyInterstitial() { return isReady(FullScreen::Interstitial); }
-bool AdapterAdMob::IsReadyInterstitialMed() { return isReady(FullScreen::InterstitialMed); }
-bool AdapterAdMob::IsReadyInterstitialAllPrices() { return isReady(FullScreen::InterstitialAllPrices); }
-bool AdapterAdMob::IsReadyRewardedVideo() { return isReady(FullScreen::Rewarded); }
+bool AdapterAdMob::IsReadyAppOpenAd() {
+  return isReady(FullScreen::AppOpen);
+}
+bool AdapterAdMob::IsReadyInterstitial() {
+  return isReady(FullScreen::Interstitial);
+}
+bool AdapterAdMob::IsReadyInterstitialMed() {
+  return isReady(FullScreen::InterstitialMed);
+}
+bool AdapterAdMob::IsReadyInterstitialAllPrices() {
+  return isReady(FullScreen::InterstitialAllPrices);
+}
+bool AdapterAdMob::IsReadyRewardedVideo() {
+  return isReady(FullScreen::Rewarded);
+}
 
 void AdapterAdMob::ShowAppOpenAd(AdClosed callback) {
   if (!beginShow(FullScreen::AppOpen)) return;
@@ -260,17 +291,27 @@ void AdapterAdMob::ShowRewardedVideo(RewardedVideoClosed rewardedVideoClosed) {
   if (!beginShow(FullScreen::Rewarded)) return;
   AdAdapter::ShowRewardedVideo(std::move(rewardedVideoClosed));
   rewardedAd->show(this, [this](Reward reward) {
-    SimpleLogger::AddLog(ProviderName() + " rewarded ad granted a reward: " + amountText(reward.amount) + " " +
-                         reward.type);
+    SimpleLogger::AddLog(ProviderName() + " rewarded ad granted a reward: " + amountText(reward.amount) +
+                         " " + reward.type);
     RewardedVideoWatched(reward.type, static_cast<float>(reward.amount));
   });
 }
 
-void AdapterAdMob::DestroyAppOpenAd() { destroyFullScreen(FullScreen::AppOpen); }
-void AdapterAdMob::DestroyInterstitialAd() { destroyFullScreen(FullScreen::Interstitial); }
-void AdapterAdMob::DestroyInterstitialAdMed() { destroyFullScreen(FullScreen::InterstitialMed); }
-void AdapterAdMob::DestroyInterstitialAdAllPrices() { destroyFullScreen(FullScreen::InterstitialAllPrices); }
-void AdapterAdMob::DestroyRewardedAd() { destroyFullScreen(FullScreen::Rewarded); }
+void AdapterAdMob::DestroyAppOpenAd() {
+  destroyFullScreen(FullScreen::AppOpen);
+}
+void AdapterAdMob::DestroyInterstitialAd() {
+  destroyFullScreen(FullScreen::Interstitial);
+}
+void AdapterAdMob::DestroyInterstitialAdMed() {
+  destroyFullScreen(FullScreen::InterstitialMed);
+}
+void AdapterAdMob::DestroyInterstitialAdAllPrices() {
+  destroyFullScreen(FullScreen::InterstitialAllPrices);
+}
+void AdapterAdMob::DestroyRewardedAd() {
+  destroyFullScreen(FullScreen::Rewarded);
+}
 
 // ---- banner and MREC banner ----
 
@@ -282,11 +323,16 @@ int AdapterAdMob::PositionCode(BannerAdPosition position) {
 
 AdSize AdapterAdMob::SdkSize(BannerSize size) {
   switch (size) {
-    case BannerSize::Banner: return AdSize::banner();
-    case BannerSize::IABBanner: return AdSize::iabBanner();
-    case BannerSize::Leaderboard: return AdSize::leaderboard();
-    case BannerSize::MediumRectangle: return AdSize::mediumRectangle();
-    case BannerSize::Adaptive: return AdSize::anchoredAdaptive(engine::Screen::width());
+    case BannerSize::Banner:
+      return AdSize::banner();
+    case BannerSize::IABBanner:
+      return AdSize::iabBanner();
+    case BannerSize::Leaderboard:
+      return AdSize::leaderboard();
+    case BannerSize::MediumRectangle:
+      return AdSize::mediumRectangle();
+    case BannerSize::Adaptive:
+      return AdSize::anchoredAdaptive(engine::Screen::width());
   }
   return AdSize::banner();
 }
@@ -325,11 +371,12 @@ void AdapterAdMob::createBannerView(BannerKind kind) {
   const std::string eventPrefix = mrec ? name : prefix;
   std::weak_ptr<AdmobBanner> weak = created;
   auto& ev = created->events;
-  ev.loaded = {this, [this, prefix, weak, mrec] {
-                 auto v = weak.lock();
-                 SimpleLogger::AddLog(prefix + " loaded an ad with response : " + (v ? v->responseInfo() : ""));
-                 (mrec ? mRecBannerLoaded : bannerLoaded) = true;
-               }};
+  ev.loaded = {
+      this, [this, prefix, weak, mrec] {
+        auto v = weak.lock();
+        SimpleLogger::AddLog(prefix + " loaded an ad with response : " + (v ? v->responseInfo() : ""));
+        (mrec ? mRecBannerLoaded : bannerLoaded) = true;
+      }};
   ev.loadFailed = {this, [prefix](AdError e) {
                      SimpleLogger::AddLogError(prefix + " failed to load an ad with error : " + e.text());
                    }};
@@ -348,8 +395,8 @@ void AdapterAdMob::createBannerView(BannerKind kind) {
 void AdapterAdMob::destroyBannerView(BannerKind kind) {
   auto& v = view(kind);
   if (!v) return;
-  SimpleLogger::AddLogError(ProviderName() +
-                            (kind == BannerKind::MRec ? " destroying MREC banner view." : " destroying banner view."));
+  SimpleLogger::AddLogError(ProviderName() + (kind == BannerKind::MRec ? " destroying MREC banner view."
+                                                                       : " destroying banner view."));
   v->destroy();
   v.reset();
 }
@@ -365,12 +412,28 @@ void AdapterAdMob::setBannerVisible(BannerKind kind, bool visible) {
     v->hide();
 }
 
-void AdapterAdMob::LoadBanner() { loadBannerView(BannerKind::Banner); }
-void AdapterAdMob::ShowBanner() { setBannerVisible(BannerKind::Banner, true); }
-void AdapterAdMob::HideBanner() { setBannerVisible(BannerKind::Banner, false); }
-void AdapterAdMob::DestroyBannerAd() { destroyBannerView(BannerKind::Banner); }
+void AdapterAdMob::LoadBanner() {
+  loadBannerView(BannerKind::Banner);
+}
+void AdapterAdMob::ShowBanner() {
+  setBannerVisible(BannerKind::Banner, true);
+}
+void AdapterAdMob::HideBanner() {
+  setBannerVisible(BannerKind::Banner, false);
+}
+void AdapterAdMob::DestroyBannerAd() {
+  destroyBannerView(BannerKind::Banner);
+}
 
-void AdapterAdMob::LoadMRecBanner() { loadBannerView(BannerKind::MRec); }
-void AdapterAdMob::ShowMRecBanner() { setBannerVisible(BannerKind::MRec, true); }
-void AdapterAdMob::HideMRecBanner() { setBannerVisible(BannerKind::MRec, false); }
-void AdapterAdMob::DestroyMRecBannerAd() { destroyBannerView(BannerKind::MRec); }
+void AdapterAdMob::LoadMRecBanner() {
+  loadBannerView(BannerKind::MRec);
+}
+void AdapterAdMob::ShowMRecBanner() {
+  setBannerVisible(BannerKind::MRec, true);
+}
+void AdapterAdMob::HideMRecBanner() {
+  setBannerVisible(BannerKind::MRec, false);
+}
+void AdapterAdMob::DestroyMRecBannerAd() {
+  destroyBannerView(BannerKind::MRec);
+}

@@ -29,14 +29,17 @@ constexpr const char* kRewarded = "ca-app-pub-3940256099942544/1000000005";
 constexpr const char* kBanner = "ca-app-pub-3940256099942544/1000000006";
 constexpr const char* kMRec = "ca-app-pub-3940256099942544/1000000007";
 
-std::string padded(const char* id) { return std::string("  ") + id + " \t"; }
+std::string padded(const char* id) {
+  return std::string("  ") + id + " \t";
+}
 
 enum class Format { AppOpen, Interstitial, Med, AllPrices, Rewarded };
 
 // An engine with the SDK clock and the advert screen, the AdMob stand-in on a profile as its service, and
 // the adapter on an object. The in-game log is on and empty; advert screens close only when told.
 struct Rig {
-  explicit Rig(const std::string& profileText, Placements placements = allPlacements(), bool withService = true) {
+  explicit Rig(const std::string& profileText, Placements placements = allPlacements(),
+               bool withService = true) {
     ThreadSaveExecutor::clearTasks();
     ThreadSaveExecutor::Instance.reset();
     SimpleLogger::resetForTests();
@@ -103,20 +106,35 @@ struct Rig {
 
   void load(Format f) {
     switch (f) {
-      case Format::AppOpen: adapter->LoadAppOpenAd(); break;
-      case Format::Interstitial: adapter->LoadInterstitial(); break;
-      case Format::Med: adapter->LoadInterstitialMed(); break;
-      case Format::AllPrices: adapter->LoadInterstitialAllPrices(); break;
-      case Format::Rewarded: adapter->LoadRewardedVideo(); break;
+      case Format::AppOpen:
+        adapter->LoadAppOpenAd();
+        break;
+      case Format::Interstitial:
+        adapter->LoadInterstitial();
+        break;
+      case Format::Med:
+        adapter->LoadInterstitialMed();
+        break;
+      case Format::AllPrices:
+        adapter->LoadInterstitialAllPrices();
+        break;
+      case Format::Rewarded:
+        adapter->LoadRewardedVideo();
+        break;
     }
   }
   bool ready(Format f) {
     switch (f) {
-      case Format::AppOpen: return adapter->IsReadyAppOpenAd();
-      case Format::Interstitial: return adapter->IsReadyInterstitial();
-      case Format::Med: return adapter->IsReadyInterstitialMed();
-      case Format::AllPrices: return adapter->IsReadyInterstitialAllPrices();
-      case Format::Rewarded: return adapter->IsReadyRewardedVideo();
+      case Format::AppOpen:
+        return adapter->IsReadyAppOpenAd();
+      case Format::Interstitial:
+        return adapter->IsReadyInterstitial();
+      case Format::Med:
+        return adapter->IsReadyInterstitialMed();
+      case Format::AllPrices:
+        return adapter->IsReadyInterstitialAllPrices();
+      case Format::Rewarded:
+        return adapter->IsReadyRewardedVideo();
     }
     return false;
   }
@@ -127,15 +145,24 @@ struct Rig {
       calledOn = std::this_thread::get_id();
     };
     switch (f) {
-      case Format::AppOpen: adapter->ShowAppOpenAd(count); break;
-      case Format::Interstitial: adapter->ShowInterstitial(count); break;
-      case Format::Med: adapter->ShowInterstitialMed(count); break;
-      case Format::AllPrices: adapter->ShowInterstitialAllPrices(count); break;
+      case Format::AppOpen:
+        adapter->ShowAppOpenAd(count);
+        break;
+      case Format::Interstitial:
+        adapter->ShowInterstitial(count);
+        break;
+      case Format::Med:
+        adapter->ShowInterstitialMed(count);
+        break;
+      case Format::AllPrices:
+        adapter->ShowInterstitialAllPrices(count);
+        break;
       case Format::Rewarded:
-        adapter->ShowRewardedVideo([this, count](const std::string& provider, const std::string& type, float amount) {
-          count();
-          reward = provider + " " + type + " " + std::to_string(amount);
-        });
+        adapter->ShowRewardedVideo(
+            [this, count](const std::string& provider, const std::string& type, float amount) {
+              count();
+              reward = provider + " " + type + " " + std::to_string(amount);
+            });
         break;
     }
   }
@@ -196,9 +223,10 @@ TEST_F(AdapterAdMobTest, EachFullScreenFormatLoadsShowsAndClosesOnceOnAFollowing
     EXPECT_EQ(r.sentIds(), (std::vector<std::string>{c.id, c.id}));
     const std::string n = std::string("AdMob ") + c.noun;
     r.expectLines({"AdMob loading " + std::string(c.noun) + ".", n + " loaded with response : {",
-                 "AdMob showing " + std::string(c.noun) + ".", n + " full screen content opened.",
-                 n + " recorded an impression.", n + " paid ", n + " full screen content closed.",
-                 "AdMob destroying " + std::string(c.noun) + ".", "AdMob loading " + std::string(c.noun) + "."});
+                   "AdMob showing " + std::string(c.noun) + ".", n + " full screen content opened.",
+                   n + " recorded an impression.", n + " paid ", n + " full screen content closed.",
+                   "AdMob destroying " + std::string(c.noun) + ".",
+                   "AdMob loading " + std::string(c.noun) + "."});
     r.world.run(1.1);
     EXPECT_TRUE(r.ready(c.format));
   }
@@ -263,7 +291,8 @@ TEST_F(AdapterAdMobTest, RewardedPaysOnlyWhenWatchedAndReloadsEitherWay) {
     EXPECT_EQ(r.called, c.paid);
     if (c.paid) {
       EXPECT_EQ(r.reward, "AdMob coins 10.000000");
-      r.expectLines({"AdMob rewarded ad granted a reward: 10 coins", "AdMob rewarded ad full screen content closed."});
+      r.expectLines(
+          {"AdMob rewarded ad granted a reward: 10 coins", "AdMob rewarded ad full screen content closed."});
     } else {
       EXPECT_TRUE(r.logged("AdMob rewarded ad full screen content closed."));
     }
@@ -277,8 +306,10 @@ TEST_F(AdapterAdMobTest, LoadErrorsAreLoggedAndNeverRetried) {
     const char* error;
   };
   const Case cases[] = {
-      {"admob=nofill:latency=1", R"({"Cause":"null","Code":3,"Domain":"com.google.android.gms.ads","Message":"No fill.")"},
-      {"admob=fail:latency=1", R"({"Cause":"null","Code":0,"Domain":"com.google.android.gms.ads","Message":"Internal error.")"},
+      {"admob=nofill:latency=1",
+       R"({"Cause":"null","Code":3,"Domain":"com.google.android.gms.ads","Message":"No fill.")"},
+      {"admob=fail:latency=1",
+       R"({"Cause":"null","Code":0,"Domain":"com.google.android.gms.ads","Message":"Internal error.")"},
   };
   for (const Case& c : cases) {
     for (const FullScreenCase& f : kFullScreen) {
@@ -298,8 +329,11 @@ TEST_F(AdapterAdMobTest, LoadErrorsAreLoggedAndNeverRetried) {
 }
 
 TEST_F(AdapterAdMobTest, AFailedShowDeliversTheInterstitialCloseOnlyAndStartsNoLoad) {
-  const std::pair<Format, int> cases[] = {
-      {Format::AppOpen, 0}, {Format::Interstitial, 1}, {Format::Med, 1}, {Format::AllPrices, 1}, {Format::Rewarded, 0}};
+  const std::pair<Format, int> cases[] = {{Format::AppOpen, 0},
+                                          {Format::Interstitial, 1},
+                                          {Format::Med, 1},
+                                          {Format::AllPrices, 1},
+                                          {Format::Rewarded, 0}};
   for (auto [format, delivered] : cases) {
     SCOPED_TRACE(static_cast<int>(format));
     Rig r("admob=fail-show:latency=1");
@@ -314,7 +348,8 @@ TEST_F(AdapterAdMobTest, AFailedShowDeliversTheInterstitialCloseOnlyAndStartsNoL
     const std::string noun = format == Format::AppOpen    ? "app open ad"
                              : format == Format::Rewarded ? "rewarded ad"
                                                           : "interstitial ad";
-    r.expectLines({"AdMob " + noun + " failed to open full screen content with error : {\"Cause\":\"null\",\"Code\":0,"});
+    r.expectLines({"AdMob " + noun +
+                   " failed to open full screen content with error : {\"Cause\":\"null\",\"Code\":0,"});
   }
 }
 
@@ -372,7 +407,8 @@ TEST_F(AdapterAdMobTest, EveryRequestCarriesTheFamiliesExtraOnceItIsKnownAndTheK
 
 TEST_F(AdapterAdMobTest, EmptyIdsLoadAndLogNothing) {
   Rig r("admob=fill:latency=1", Placements{});
-  for (Format f : {Format::AppOpen, Format::Interstitial, Format::Med, Format::AllPrices, Format::Rewarded}) r.load(f);
+  for (Format f : {Format::AppOpen, Format::Interstitial, Format::Med, Format::AllPrices, Format::Rewarded})
+    r.load(f);
   r.adapter->LoadBanner();
   r.adapter->LoadMRecBanner();
   r.adapter->ShowBanner();
@@ -414,10 +450,11 @@ TEST_F(AdapterAdMobTest, BannerAndMRecLoadHiddenAndShowAtTheirPositions) {
   r.adapter->HideMRecBanner();
   EXPECT_TRUE(r.screen.banners().empty());
   r.expectLines({"AdMob creating banner view.", "AdMob banner view created.", "AdMob loading banner ad.",
-               "AdMob creating MREC banner view.", "AdMob MREC banner view created.", "AdMob loading MREC banner ad.",
-               "AdMob banner view loaded an ad with response : {", "AdMob MREC banner view loaded an ad with response : {",
-               "AdMob showing banner view.", "MREC banner view recorded an impression.", "AdMob hiding banner view.",
-               "AdMob hiding MREC banner view."});
+                 "AdMob creating MREC banner view.", "AdMob MREC banner view created.",
+                 "AdMob loading MREC banner ad.", "AdMob banner view loaded an ad with response : {",
+                 "AdMob MREC banner view loaded an ad with response : {", "AdMob showing banner view.",
+                 "MREC banner view recorded an impression.", "AdMob hiding banner view.",
+                 "AdMob hiding MREC banner view."});
 
   // A later load reuses the view; when it fails the banner stays ready.
   std::string error;
@@ -425,15 +462,16 @@ TEST_F(AdapterAdMobTest, BannerAndMRecLoadHiddenAndShowAtTheirPositions) {
   r.adapter->LoadBanner();
   r.world.run(1.1);
   EXPECT_TRUE(r.adapter->IsReadyBanner());
-  r.expectLines({"AdMob loading banner ad.", "AdMob banner view failed to load an ad with error : {\"Cause\":\"null\",\"Code\":3,"});
+  r.expectLines({"AdMob loading banner ad.",
+                 "AdMob banner view failed to load an ad with error : {\"Cause\":\"null\",\"Code\":3,"});
   auto all = r.lines();
   EXPECT_EQ(std::count(all.begin(), all.end(), "AdMob creating banner view."), 1);
 }
 
 TEST_F(AdapterAdMobTest, PositionsAndSizesMapToTheSdksCodes) {
   Rig r("admob=fill");  // the adaptive size reads the engine's screen
-  const std::pair<int, int> positions[] = {{0, 2}, {1, 0}, {2, 3}, {3, 6}, {4, 6},
-                                           {5, 6}, {6, 4}, {7, 1}, {8, 5}, {9, 0}, {-1, 0}};
+  const std::pair<int, int> positions[] = {{0, 2}, {1, 0}, {2, 3}, {3, 6}, {4, 6}, {5, 6},
+                                           {6, 4}, {7, 1}, {8, 5}, {9, 0}, {-1, 0}};
   for (auto [position, code] : positions)
     EXPECT_EQ(AdapterAdMob::PositionCode(static_cast<BannerAdPosition>(position)), code) << position;
   EXPECT_EQ(AdapterAdMob::SdkSize(BannerSize::Banner), AdSize::banner());
