@@ -23,7 +23,7 @@ class AdmobInterstiialLoading : public engine::Component {
   // Sent as the request extra "is_designed_for_families": "true" or "false" once the start-up has run.
   static inline std::optional<std::string> designedForFamilies;
   // The keyword every AdMob request of the game carries.
-  static constexpr const char* kRequestKeyword = "car driving game";
+  static constexpr const char* kRequestKeyword = "car-driving-game";  // the same as the AdMob adapter's
 
   std::shared_ptr<engine::sdk::AdmobAd> interstitialAd;
   std::string interstitialId;  // ca-app-pub-<16 digits>/<10 digits>
