@@ -90,8 +90,8 @@ void AdmobAdsController::InitializeMobileAdsConsent() {
       SimpleLogger::AddLogError("Failed to gather consent with error: " + *error);
     } else {
       engine::sdk::ConsentSdk* sdk = AdmobConsentController::ConsentSdk();
-      std::string status(engine::sdk::consentStatusName(sdk ? sdk->consentStatus()
-                                                             : engine::sdk::ConsentStatus::Unknown));
+      std::string status(
+          engine::sdk::consentStatusName(sdk ? sdk->consentStatus() : engine::sdk::ConsentStatus::Unknown));
       SimpleLogger::AddLog("Google Mobile Ads consent updated: " + status);
     }
     if (c && c->CanRequestAds()) InitializeMobileAds();

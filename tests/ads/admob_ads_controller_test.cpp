@@ -39,8 +39,9 @@ void resetStatics() {
 // (three fake adapters, the manager, the consent and start-up components) in its splash scene. Adapter calls
 // and log lines go to one timeline.
 struct AdRun {
-  explicit AdRun(const std::filesystem::path& save, int geography = 2, const std::string& controllerFields = "{}",
-               const std::string& managerFields = "{}", const std::string& extraObjects = "", bool logOn = true) {
+  explicit AdRun(const std::filesystem::path& save, int geography = 2,
+                 const std::string& controllerFields = "{}", const std::string& managerFields = "{}",
+                 const std::string& extraObjects = "", bool logOn = true) {
     resetStatics();
     if (logOn) SimpleLogger::Initialize();
     for (EngineSystem* s : std::initializer_list<EngineSystem*>{&clock, &screen, &input, &events, &overlay})
@@ -58,7 +59,8 @@ struct AdRun {
     world.addScene("Splash", "[" + extraObjects + (extraObjects.empty() ? "" : ",") +
                                  advertisingObject(geography, controllerFields, managerFields) + "]");
     EXPECT_TRUE(world.engine.loadSceneNow("Splash"));
-    for (FakeAdAdapter* a : world.engine.find("Advertising")->GetComponents<FakeAdAdapter>()) a->calls = &timeline;
+    for (FakeAdAdapter* a : world.engine.find("Advertising")->GetComponents<FakeAdAdapter>())
+      a->calls = &timeline;
   }
   ~AdRun() {
     SimpleLogger::setOnLogUpdate(nullptr);
@@ -113,8 +115,8 @@ Timeline admobStarted() {
   Timeline out;
   for (const auto& [name, status] : AdmobSdk::adapterStatuses())
     out.push_back("Adapter " + name + " is " + std::string(adapterStateName(status.state)));
-  out.insert(out.end(), {"Google Mobile Ads initialization complete.", "AdMob.Initialize",
-                         "LoadingInterstitial.Load"});
+  out.insert(out.end(),
+             {"Google Mobile Ads initialization complete.", "AdMob.Initialize", "LoadingInterstitial.Load"});
   return out;
 }
 
@@ -154,11 +156,10 @@ TEST_F(AdmobStartupTest, AStoredStatusThatAllowsAdsStartsAdmobBeforeGatheringAnd
   }
   AdRun run(save.path(), 2);
   run.world.run(ConsentSdk::kUpdateLatency + AdmobSdk::kStartLatency + 0.1);
-  EXPECT_EQ(run.timeline,
-            concat({{"UnityAds.Initialize", "Applovin.Initialize", "Google Mobile Ads Initializing.",
-                     "Google Mobile Ads gathering consent.", "Gathering consent.",
-                     "Google Mobile Ads consent updated: NotRequired"},
-                    admobStarted()}));
+  EXPECT_EQ(run.timeline, concat({{"UnityAds.Initialize", "Applovin.Initialize",
+                                   "Google Mobile Ads Initializing.", "Google Mobile Ads gathering consent.",
+                                   "Gathering consent.", "Google Mobile Ads consent updated: NotRequired"},
+                                  admobStarted()}));
 }
 
 TEST_F(AdmobStartupTest, TheConsentFormDecidesWhetherAdmobStartsAndItsAnswerIsKeptForTheNextRun) {
@@ -182,7 +183,8 @@ TEST_F(AdmobStartupTest, TheConsentFormDecidesWhetherAdmobStartsAndItsAnswerIsKe
       EXPECT_FALSE(run.consent->formShowing());
       EXPECT_FALSE(run.world.engine.find("ConsentDialog"));
       run.world.run(2);
-      EXPECT_EQ(run.count("Google Mobile Ads consent updated: " + std::string(consentStatusName(c.status))), 1);
+      EXPECT_EQ(run.count("Google Mobile Ads consent updated: " + std::string(consentStatusName(c.status))),
+                1);
       EXPECT_EQ(run.adapter("AdMob")->Initialized(), c.started);
       EXPECT_EQ(run.count("LoadingInterstitial.Load"), c.started ? 1 : 0);
       EXPECT_TRUE(run.adapter("UnityAds")->Initialized());  // the other networks never wait for consent
@@ -276,7 +278,7 @@ TEST_F(AdmobStartupTest, TheLogWindowIsShownWithTheInGameLogOnAndDestroyedWithIt
   for (bool logOn : {true, false}) {
     SCOPED_TRACE(logOn ? "log on" : "log off");
     AdRun run(save.path(), 2, "{}", R"({"logWindow": {"ref": "log"}})",
-            R"({"name": "LogWindow", "id": "log", "active": false})", logOn);
+              R"({"name": "LogWindow", "id": "log", "active": false})", logOn);
     run.world.frames(1);
     GameObject* window = run.world.engine.findIncludingInactive("LogWindow");
     EXPECT_EQ(window != nullptr, logOn);

@@ -47,7 +47,8 @@ TEST(ConsentCommandTest, AcceptAndDenyAnswerTheShownFormAndFailWithoutOne) {
 
     ScriptResult r = runScript(runtime, std::string("consent ") + answer + "\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("consent " + std::string(answer) + ": no consent form is shown"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("consent " + std::string(answer) + ": no consent form is shown"), std::string::npos)
+        << r.err;
 
     Lifetime owner;
     int answered = 0;
@@ -58,8 +59,8 @@ TEST(ConsentCommandTest, AcceptAndDenyAnswerTheShownFormAndFailWithoutOne) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(answered, 1);
     EXPECT_FALSE(consent->formShowing());
-    EXPECT_EQ(consent->consentStatus(), std::string(answer) == "accept" ? sdk::ConsentStatus::Obtained
-                                                                        : sdk::ConsentStatus::Required);
+    EXPECT_EQ(consent->consentStatus(),
+              std::string(answer) == "accept" ? sdk::ConsentStatus::Obtained : sdk::ConsentStatus::Required);
   }
   testing_support::TempDir save;
   RuntimeOptions options;

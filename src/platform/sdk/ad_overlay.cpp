@@ -154,7 +154,8 @@ void AdOverlay::showConsentForm() {
     return;
   }
   if (consent_) return;
-  GameObject* dialog = child(root(), "ConsentDialog", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {1200, 600});
+  GameObject* dialog =
+      child(root(), "ConsentDialog", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {1200, 600});
   dialog->AddComponent<Image>()->color = Color{0.96f, 0.96f, 0.97f, 1};
   GameObject* title = child(dialog, "ConsentTitle", {0, 1}, {1, 1}, {0.5f, 1}, {0, -40}, {-80, 200});
   label(title, "THIS GAME ASKS FOR YOUR CONSENT\nTO PERSONALISED ADVERTS", 52, Color{0.1f, 0.1f, 0.12f, 1});
