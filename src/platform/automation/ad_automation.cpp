@@ -3,6 +3,7 @@
 #include "platform/automation/automation.h"
 #include "platform/core/runtime.h"
 #include "platform/sdk/ad_screen.h"
+#include "platform/sdk/consent_sdk.h"
 
 namespace engine {
 
@@ -49,6 +50,23 @@ void addAdCommands() {
                                         " " + shown
                                   : std::string("no advert is shown"));
        }});
+  // Answers the consent form the way the player would.
+  Automation::add({"consent", "consent accept|deny", 1, 1,
+                   [](const std::vector<std::string>& a) {
+                     return a[0] == "accept" || a[0] == "deny"
+                                ? std::string()
+                                : "unknown consent answer \"" + a[0] + "\" (accept or deny)";
+                   },
+                   [](ScriptContext& ctx, const ScriptLine& l) {
+                     sdk::ConsentSdk* consent = ctx.runtime().engine().service<sdk::ConsentSdk>();
+                     if (!consent) throw ScriptFailure("this run has no consent SDK");
+                     if (!consent->formShowing()) throw ScriptFailure("no consent form is shown");
+                     if (l.args[0] == "accept")
+                       consent->accept();
+                     else
+                       consent->deny();
+                     ctx.frames(1);
+                   }});
 }
 
 const bool adCommandsAdded = (addAdCommands(), true);

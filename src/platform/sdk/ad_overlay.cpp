@@ -6,6 +6,7 @@
 
 #include "platform/core/game_object.h"
 #include "platform/sdk/ad_screen.h"
+#include "platform/sdk/consent_sdk.h"
 #include "platform/ui/ui.h"
 
 namespace engine::sdk {
@@ -67,6 +68,7 @@ void AdOverlay::render() {
   if (!engine()) return;
   showBanners();
   showFullScreen();
+  showConsentForm();
 }
 
 void AdOverlay::showFullScreen() {
@@ -138,6 +140,40 @@ void AdOverlay::showBanners() {
   }
   // A full-screen advert stays above the banners.
   if (GameObject* p = panel_.get()) p->transform().SetAsLastSibling();
+}
+
+}  // namespace engine::sdk
+
+namespace engine::sdk {
+
+void AdOverlay::showConsentForm() {
+  ConsentSdk* consent = engine()->service<ConsentSdk>();
+  if (!consent || !consent->formShowing()) {
+    if (GameObject* d = consent_.get()) Destroy(d);
+    consent_.reset();
+    return;
+  }
+  if (consent_) return;
+  GameObject* dialog =
+      child(root(), "ConsentDialog", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {1200, 600});
+  dialog->AddComponent<Image>()->color = Color{0.96f, 0.96f, 0.97f, 1};
+  GameObject* title = child(dialog, "ConsentTitle", {0, 1}, {1, 1}, {0.5f, 1}, {0, -40}, {-80, 200});
+  label(title, "THIS GAME ASKS FOR YOUR CONSENT\nTO PERSONALISED ADVERTS", 52, Color{0.1f, 0.1f, 0.12f, 1});
+  auto button = [&](const char* name, const char* text, float x, Color color, void (ConsentSdk::*answer)()) {
+    GameObject* b = child(dialog, name, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {x, 60}, {440, 130});
+    b->AddComponent<Image>()->color = color;
+    b->AddComponent<Button>()->onClick.AddListener(b, [this, answer] {
+      if (ConsentSdk* c = engine() ? engine()->service<ConsentSdk>() : nullptr; c && c->formShowing())
+        (c->*answer)();
+    });
+    GameObject* t = child(b, std::string(name) + "Label", {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+    label(t, text, 48, Color{1, 1, 1, 1});
+  };
+  button("consentAccept", "CONSENT", 260, Color{0.16f, 0.45f, 0.85f, 1}, &ConsentSdk::accept);
+  button("consentDeny", "DO NOT CONSENT", -260, Color{0.4f, 0.42f, 0.46f, 1}, &ConsentSdk::deny);
+  // Above a full-screen advert and the banners.
+  dialog->transform().SetAsLastSibling();
+  consent_ = dialog;
 }
 
 }  // namespace engine::sdk

@@ -3,6 +3,7 @@
 // headless scene dump lists them: a full-screen advert is a dark panel naming the network and the format with
 // its countdown, then a close button (a rewarded advert offers "SKIP" before its end, which pays nothing);
 // clicking the panel is a click on the advert. Banners are strips at their position, the MREC a 300x250 box.
+// The consent form is a dialog with an accept and a deny button.
 // The objects live under "AdOverlay", a canvas above every other, kept across scene loads.
 #include <string>
 
@@ -25,12 +26,14 @@ class AdOverlay final : public EngineSystem {
   GameObject* root();
   void showFullScreen();
   void showBanners();
+  void showConsentForm();
 
   Ref<GameObject> root_;
   Ref<GameObject> panel_;
   Ref<Text> countdown_;
   Ref<Text> closeLabel_;
   Ref<GameObject> close_;
+  Ref<GameObject> consent_;
   std::string bannersShown_;  // what the banner objects show, to rebuild only on a change
 };
 
