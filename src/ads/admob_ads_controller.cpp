@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "ads/ad_manager.h"
+#include "ads/adapters/adapter_admob.h"
 #include "ads/admob_consent_controller.h"
+#include "ads/admob_interstiial_loading.h"
 #include "diagnostics/simple_logger.h"
 #include "platform/content/reflect.h"
 #include "platform/core/engine.h"
@@ -56,6 +58,13 @@ void AdmobAdsController::Start() {
   if (adManager && adManager.get() != AdManager::Instance()) return;
 
   designedForFamilies = directedForChildren ? "true" : "false";
+  // Every AdMob request carries it: the adapter's and the loading screen's.
+  AdmobInterstiialLoading::designedForFamilies = designedForFamilies;
+  AdapterAdMob::designedForFamiliesSource = [] { return std::optional<std::string>(designedForFamilies); };
+  if (!loadLoadingInterstitial)
+    loadLoadingInterstitial = [] {
+      if (AdmobInterstiialLoading* loading = AdmobInterstiialLoading::Instance()) loading->LoadInterstitial();
+    };
   engine::sdk::RequestConfiguration configuration;
   if (directedForChildren) {
     configuration.maxAdContentRating = "G";

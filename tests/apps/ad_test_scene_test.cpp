@@ -24,4 +24,23 @@ TEST(AdTestSceneTest, TheSceneLoadsWithItsPanelAndEveryLightRedWithoutAdverts) {
   EXPECT_NE(r.out.find("\"Demo\""), std::string::npos) << r.out;
 }
 
+// From a fresh save: the splash starts every network (consent is not required here), then the panel lights
+// each format green once filled; a tap on the interstitial button shows one, which the script closes.
+TEST(AdTestSceneTest, EveryLightTurnsGreenWhenTheNetworksFillAndTheButtonsShow) {
+  testing_support::TempDir dir;
+  std::string script = "wait 4\nexpect-scene AdTest\n";
+  for (const char* light : {"lightAppOpen", "lightBanner", "lightMRec", "lightInterstitial", "lightRewarded"})
+    script += std::string("expect-field ") + light + " Image color [0,1,0,1]\n";
+  script += "tap showInterstitial\nexpect-ad interstitial\nwait 1\nad-close\nexpect-ad none\n";
+  script += "tap showBanner\nwait 0.5\ndump ads\n";
+  GameRun r = runGame("--scene AdTest --ads all=fill", script, dir);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(R"("format":"banner","network":"admob","position":"bottom")"), std::string::npos)
+      << r.out;
+
+  // The same script on the same save gives the same adverts: no wall time decides anything.
+  testing_support::TempDir again;
+  EXPECT_EQ(runGame("--scene AdTest --ads all=fill", script, again).out, r.out);
+}
+
 }  // namespace
