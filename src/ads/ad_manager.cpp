@@ -5,6 +5,7 @@
 
 #include "diagnostics/simple_logger.h"
 #include "platform/content/reflect.h"
+#include "platform/sdk/admob_sdk.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui.h"
 
@@ -35,6 +36,15 @@ void AdManager::Awake() {
   }
   _instance = this;
   engine::DontDestroyOnLoad(gameObject());
+}
+
+// The subscription is bound to the manager: once it is destroyed the SDK no longer calls it.
+void AdManager::Start() {
+  if (_instance.get() != this) return;
+  if (auto* sdk = engine::Engine::get().service<engine::sdk::AdmobSdk>())
+    sdk->subscribeAppState(this, [this](bool foreground) {
+      OnAppStateChanged(foreground ? AppState::Foreground : AppState::Background);
+    });
 }
 
 void AdManager::Initialize() {

@@ -45,6 +45,7 @@ class AdManager : public engine::Component {
   }
 
   void Awake() override;
+  void Start() override;
   void Update() override;
 
   void Initialize();

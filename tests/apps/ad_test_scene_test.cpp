@@ -43,4 +43,14 @@ TEST(AdTestSceneTest, EveryLightTurnsGreenWhenTheNetworksFillAndTheButtonsShow) 
   EXPECT_EQ(runGame("--scene AdTest --ads all=fill", script, again).out, r.out);
 }
 
+// The splash offers its app-open advert at 3 s; coming back to the foreground later shows the next one.
+TEST(AdTestSceneTest, TheAppOpenAdvertComesAtTheSplashAndOnReturningToTheForeground) {
+  testing_support::TempDir dir;
+  GameRun r = runGame("--ads all=fill",
+                      "wait 3.2\nexpect-ad appopen\nwait 6\nexpect-scene Menu\nexpect-ad none\n"
+                      "app-state background\nexpect-ad none\napp-state foreground\nexpect-ad appopen\n",
+                      dir);
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
 }  // namespace

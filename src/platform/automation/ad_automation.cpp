@@ -3,6 +3,7 @@
 #include "platform/automation/automation.h"
 #include "platform/core/runtime.h"
 #include "platform/sdk/ad_screen.h"
+#include "platform/sdk/admob_sdk.h"
 #include "platform/sdk/consent_sdk.h"
 
 namespace engine {
@@ -29,6 +30,18 @@ std::string checkFormat(const std::vector<std::string>& a) {
 }
 
 void addAdCommands() {
+  Automation::add({"app-state", "app-state background|foreground", 1, 1,
+                   [](const std::vector<std::string>& a) -> std::string {
+                     return a[0] == "background" || a[0] == "foreground"
+                                ? ""
+                                : "app-state takes background or foreground";
+                   },
+                   [](ScriptContext& ctx, const ScriptLine& l) {
+                     auto* admob = ctx.runtime().engine().service<sdk::AdmobSdk>();
+                     if (!admob) throw ScriptFailure("this run has no AdMob SDK");
+                     admob->notifyAppState(l.args[0] == "foreground");
+                     ctx.frames(1);
+                   }});
   Automation::add({"ad-close", "ad-close", 0, 0, nullptr, [](ScriptContext& ctx, const ScriptLine&) {
                      showing(ctx).close();
                      ctx.frames(1);

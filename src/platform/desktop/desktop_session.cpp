@@ -4,6 +4,7 @@
 
 #include "platform/core/runtime.h"
 #include "platform/sdk/ad_screen.h"
+#include "platform/sdk/admob_sdk.h"
 #include "platform/services/log.h"
 
 namespace engine::desktop {
@@ -41,6 +42,10 @@ bool Session::pumpEvents() {
     } else if (e.type == SDL_WINDOWEVENT) {
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized();
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+      // The window losing or gaining focus is the application going to the background or coming back.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+        if (auto* admob = runtime.engine().service<sdk::AdmobSdk>())
+          admob->notifyAppState(e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
     } else {
       input.handle(e);
     }

@@ -385,4 +385,19 @@ void AdmobSdk::report(nlohmann::json& out) const {
                                 {"loaded", b->loaded()}});
 }
 
+int AdmobSdk::subscribeAppState(Owner owner, std::function<void(bool foreground)> handler) {
+  std::erase_if(appState_, [](const auto& s) { return !s.second.live(); });
+  appState_.emplace_back(nextAppStateId_, Owned<void(bool)>(std::move(owner), std::move(handler)));
+  return nextAppStateId_++;
+}
+
+void AdmobSdk::unsubscribeAppState(int id) {
+  std::erase_if(appState_, [id](const auto& s) { return s.first == id; });
+}
+
+void AdmobSdk::notifyAppState(bool foreground) {
+  auto subscribers = appState_;  // a handler may subscribe or leave
+  for (auto& [id, handler] : subscribers) handler(foreground);
+}
+
 }  // namespace engine::sdk

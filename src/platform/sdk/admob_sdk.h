@@ -210,6 +210,13 @@ class AdmobSdk {
   void loadRewarded(const std::string& adUnitId, const AdRequest& request, Owner owner, LoadCompletion done);
   std::shared_ptr<AdmobBanner> createBanner(const std::string& adUnitId, AdSize size, int positionCode);
 
+  // The application went to the background (false) or came back (true): every live subscriber hears it, on
+  // the main thread, in the order they subscribed. The window's focus and the `app-state` script command say
+  // it.
+  int subscribeAppState(Owner owner, std::function<void(bool foreground)> handler);
+  void unsubscribeAppState(int id);
+  void notifyAppState(bool foreground);
+
   // Every request sent, in order, for tests and `dump ads`.
   struct SentRequest {
     AdFormat format;
@@ -234,6 +241,8 @@ class AdmobSdk {
   void report(nlohmann::json& out) const;
   double now() const;
 
+  std::vector<std::pair<int, Owned<void(bool)>>> appState_;
+  int nextAppStateId_ = 1;
   SdkClock& clock_;
   AdScreen& screen_;
   AdProfile& profile_;
