@@ -148,14 +148,13 @@ void AdAdapter::ShowAppOpenAd(AdClosed callback) {
   onAppOpenAdClosed = std::move(callback);
 }
 
+// The three interstitial variants share one pending close callback.
 void AdAdapter::ShowInterstitialMed(AdClosed interstitialClosed) {
-  std::lock_guard<std::mutex> g(pendingLock_);
-  onInterstitialClosed = std::move(interstitialClosed);
+  AdAdapter::ShowInterstitial(std::move(interstitialClosed));
 }
 
 void AdAdapter::ShowInterstitialAllPrices(AdClosed interstitialClosed) {
-  std::lock_guard<std::mutex> g(pendingLock_);
-  onInterstitialClosed = std::move(interstitialClosed);
+  AdAdapter::ShowInterstitial(std::move(interstitialClosed));
 }
 
 void AdAdapter::ShowInterstitial(AdClosed interstitialClosed) {
