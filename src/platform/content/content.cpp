@@ -93,7 +93,7 @@ class BuildContext final : public LoadContext {
   // The prefabs being instantiated, outermost first; refuses one that is already among them.
   PrefabChain enterPrefab(const std::string& path) {
     PrefabChain chain = chain_;
-    chain.push_back("prefabs/" + path);
+    chain.push_back(Assets::prefabFile(path));
     if (std::find(chain_.begin(), chain_.end(), chain.back()) != chain_.end()) {
       std::string names;
       for (const auto& c : chain) names += (names.empty() ? "" : " -> ") + c;
@@ -588,9 +588,15 @@ MaterialRef Assets::material(const std::string& name) {
   return m;
 }
 
+std::string Assets::prefabFile(const std::string& path) {
+  // Level templates live in their own folder beside the prefabs.
+  if (path.rfind("levels/", 0) == 0) return path + ".json";
+  return "prefabs/" + path + ".json";
+}
+
 Prefab Assets::prefab(const std::string& path) {
   if (auto it = prefabs_.find(path); it != prefabs_.end()) return it->second;
-  std::string file = "prefabs/" + path + ".json";
+  std::string file = prefabFile(path);
   json doc = readJson(file);
   if (!doc.is_object() || !doc.contains("root") || !doc["root"].is_object())
     throw ContentError(file + ": a prefab file holds {\"root\": object}");
@@ -641,7 +647,7 @@ ContentLoader::Objects ContentLoader::buildScene(Assets& assets, const json& doc
 }
 
 ContentLoader::Objects ContentLoader::buildPrefab(Assets& assets, const PrefabAsset& prefab) {
-  return buildPrefabIn(assets, prefab, {"prefabs/" + prefab.path});
+  return buildPrefabIn(assets, prefab, {Assets::prefabFile(prefab.path)});
 }
 
 ContentLoader::Objects ContentLoader::clone(Assets& assets, GameObject* original) {

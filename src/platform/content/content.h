@@ -40,7 +40,9 @@ class Assets {
   // Each throws ContentError naming the file when it is missing or malformed.
   nlohmann::json readJson(const std::string& relativePath) const;
   MaterialRef material(const std::string& name);
+  // "cars/car0" reads prefabs/cars/car0.json; "levels/level01" reads levels/level01.json.
   Prefab prefab(const std::string& path);
+  static std::string prefabFile(const std::string& path);
   AudioClipRef clip(const std::string& name);
   SpriteRef sprite(const std::string& name);
 

@@ -1,0 +1,72 @@
+#pragma once
+// The controller of one level scene: builds the level template and the player's car when it is created,
+// runs the back key and the countdown, dispatches every HUD button by its object name, and plays out the
+// level's end (failed panel with revive, win panel with coins, the interstitial-gated moves).
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio.h"
+#include "platform/content/assets.h"
+#include "platform/core/game_object.h"
+#include "platform/ui/ui.h"
+#include "state/static_variables.h"
+
+class Game_Design : public engine::Component {
+ public:
+  // The controller of the loaded level scene, looked up on first use; null when the scene has none.
+  static Game_Design* Instance();
+
+  int Level_number = 0;
+  std::vector<engine::Prefab> Player_Car;
+  std::vector<engine::Prefab> CurrentLevel;
+  engine::Ref<engine::GameObject> levelReference;
+  engine::Ref<engine::GameObject> GamePlaypanel;
+  engine::Ref<engine::GameObject> Pausepanel;
+  engine::Ref<engine::GameObject> Setting_Panel;
+  engine::Ref<engine::GameObject> Failedpanel;
+  engine::Ref<engine::GameObject> Winpanel;
+  engine::Ref<engine::Text> Level_No;
+  engine::Ref<engine::Text> GameOver_Text;
+  engine::Ref<engine::AudioSource> ads;
+  engine::AudioClipRef click;
+  engine::AudioClipRef Car_Explosion;
+  engine::Ref<engine::GameObject> Pause_Str;
+  engine::Ref<engine::GameObject> close;
+  engine::Ref<engine::GameObject> Resume_Str;
+  engine::Ref<engine::GameObject> helpPanel;
+  engine::Ref<engine::GameObject> preAdPanel;
+  engine::MaterialRef Floor;
+  // Set by a revive; the car controller reads and clears it.
+  static inline bool isRevived = false;
+  engine::Ref<engine::Text> levelFailedText;
+  float startTime = -1;
+  engine::Ref<engine::Text> timerText;
+  engine::Ref<engine::GameObject> nonRevive;
+  engine::Ref<engine::GameObject> revive;
+  engine::Ref<engine::GameObject> noThanks;
+  engine::Ref<engine::Text> LevelCompleteCoins;
+  engine::Ref<engine::GameObject> LeveCompleteDoubleCoinsBtn;
+  bool repeatLevel = false;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  // Every HUD button calls this with its own object; the object's name selects the action.
+  void GamePlayDesign(engine::GameObject* btn_name);
+
+  void ShowGameOverText(const std::string& text);
+  void HideGameOverText(const std::string& text);
+  void HideHelp();
+  void ExplosionSound();
+  void ClickTick();
+
+  // The level's ends, started by the car.
+  void GameFailedLogic();
+  void WinConditionWait();
+  void GameWinLogic();
+
+  void BuyRewarded(enumRewardType RewardType);
+  void Skip();
+};
