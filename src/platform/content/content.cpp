@@ -11,6 +11,15 @@
 
 namespace engine {
 
+namespace {
+// A prefab as the refusal messages name it: its file without the extension.
+std::string prefabName(const std::string& path) {
+  std::string file = Assets::prefabFile(path);
+  return file.substr(0, file.size() - 5);
+}
+}  // namespace
+
+
 using nlohmann::json;
 
 namespace {
@@ -93,7 +102,7 @@ class BuildContext final : public LoadContext {
   // The prefabs being instantiated, outermost first; refuses one that is already among them.
   PrefabChain enterPrefab(const std::string& path) {
     PrefabChain chain = chain_;
-    chain.push_back(Assets::prefabFile(path));
+    chain.push_back(prefabName(path));
     if (std::find(chain_.begin(), chain_.end(), chain.back()) != chain_.end()) {
       std::string names;
       for (const auto& c : chain) names += (names.empty() ? "" : " -> ") + c;
@@ -647,7 +656,7 @@ ContentLoader::Objects ContentLoader::buildScene(Assets& assets, const json& doc
 }
 
 ContentLoader::Objects ContentLoader::buildPrefab(Assets& assets, const PrefabAsset& prefab) {
-  return buildPrefabIn(assets, prefab, {Assets::prefabFile(prefab.path)});
+  return buildPrefabIn(assets, prefab, {prefabName(prefab.path)});
 }
 
 ContentLoader::Objects ContentLoader::clone(Assets& assets, GameObject* original) {
