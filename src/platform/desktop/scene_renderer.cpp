@@ -1,12 +1,14 @@
 #include "platform/desktop/scene_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 
 #include "platform/core/engine.h"
 #include "platform/desktop/gl_program.h"
+#include "platform/desktop/procedural_textures.h"
 #include "platform/render/primitive_mesh.h"
 #include "platform/render/render_components.h"
 #include "platform/services/log.h"
@@ -17,8 +19,10 @@ using namespace gl;
 
 namespace {
 
-constexpr int kFloatsPerVertex = 8;
+// Position, normal, uv, then the directions in which u and v grow (for textures laid in metres).
+constexpr int kFloatsPerVertex = 14;
 constexpr GLuint kInstanceAttribute = 3;  // 4 columns of the model matrix, then 3 of the normal matrix
+constexpr GLuint kTangentAttribute = 10;  // after the instance's 7
 constexpr float kShadowRadius = 30.0f;    // metres around the point the camera looks at
 constexpr float kShadowLead = 15.0f;      // how far ahead of the camera that point is
 const char* const kMeshNames[] = {"box", "sphere", "cylinder", "capsule", "plane", "quad"};
@@ -33,9 +37,12 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in mat4 aModel;
 layout(location = 7) in mat3 aNormalMatrix;
+layout(location = 10) in vec3 aTangentU;
+layout(location = 11) in vec3 aTangentV;
 uniform mat4 uViewProjection;
 uniform mat4 uLight;
 uniform float uNormalOffset;
+uniform float uMetric;  // 1: uv in metres along the face, 0: the mesh's uv
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
@@ -44,7 +51,9 @@ void main() {
   vec4 world = aModel * vec4(aPosition, 1.0);
   vWorld = world.xyz;
   vNormal = normalize(aNormalMatrix * aNormal);
-  vUv = aUv;
+  mat3 m = mat3(aModel);
+  vec2 metres = vec2(length(m * aTangentU), length(m * aTangentV));
+  vUv = aUv * mix(vec2(1.0), metres, uMetric);
   vLight = uLight * vec4(vWorld + vNormal * uNormalOffset, 1.0);
   gl_Position = uViewProjection * world;
 }
@@ -71,7 +80,14 @@ uniform vec3 uGround;
 uniform vec3 uCamera;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowTexel;
+uniform vec3 uFogColor;
+uniform vec3 uFog;  // start, 1 / (end - start), the share at the end
 out vec4 fragColor;
+
+vec3 haze(vec3 c) {
+  float f = clamp((length(uCamera - vWorld) - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
+  return mix(c, uFogColor, f);
+}
 
 float lit() {
 #if SHADOWS
@@ -93,7 +109,7 @@ void main() {
   base *= texture(uTexture, vUv * uTiling.xy + uTiling.zw);
 #endif
 #if MODE == 2
-  fragColor = base;
+  fragColor = vec4(haze(base.rgb), base.a);
 #else
   vec3 n = normalize(vNormal);
   vec3 l = -uLightDirection;
@@ -116,8 +132,40 @@ void main() {
   specular *= 2.0;
 #endif
   vec3 light = uLightColor * diffuse * shadow;
-  fragColor = vec4(albedo * (ambient + light) + uLightColor * specular * shadow + extra, base.a);
+  fragColor = vec4(haze(albedo * (ambient + light) + uLightColor * specular * shadow + extra), base.a);
 #endif
+}
+)";
+
+// The sky behind everything: one triangle over the screen at the far plane, drawn where nothing else was.
+const char* kSkyVertex = R"(#version 330 core
+const vec2 corners[3] = vec2[3](vec2(-1.0, -1.0), vec2(3.0, -1.0), vec2(-1.0, 3.0));
+uniform vec3 uForward;
+uniform vec3 uRight;  // scaled by the half width of the view at distance 1
+uniform vec3 uUp;     // scaled by the half height
+out vec3 vDirection;
+void main() {
+  vec2 p = corners[gl_VertexID];
+  vDirection = uForward + uRight * p.x + uUp * p.y;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(#version 330 core
+in vec3 vDirection;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGroundColor;
+uniform vec3 uSun;
+uniform vec3 uSunDirection;  // towards the sun
+out vec4 fragColor;
+void main() {
+  vec3 d = normalize(vDirection);
+  float up = d.y;
+  vec3 c = up > 0.0 ? mix(uHorizon, uZenith, 1.0 - exp(-up * 5.0)) : mix(uHorizon, uGroundColor, min(1.0, -up * 6.0));
+  float s = max(dot(d, uSunDirection), 0.0);
+  c += uSun * (pow(s, 900.0) * 1.6 + pow(s, 24.0) * 0.22) * step(-0.02, up);
+  fragColor = vec4(c, 1.0);
 }
 )";
 
@@ -167,22 +215,13 @@ uint64_t floatBits(float f) {
   return u;
 }
 
-GLuint makeChecker() {
-  // Two by two squares per repeat: the material's tiling sets how many repeats a surface shows.
-  const int size = 256;
-  std::vector<uint8_t> pixels(static_cast<size_t>(size * size * 4));
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      bool light = ((x / (size / 2)) + (y / (size / 2))) % 2 == 0;
-      uint8_t v = light ? 235 : 150;
-      uint8_t* p = &pixels[static_cast<size_t>((y * size + x) * 4)];
-      p[0] = p[1] = p[2] = v;
-      p[3] = 255;
-    }
+GLuint makeTexture(const std::string& name) {
+  std::vector<uint8_t> pixels = paintTexture(name);
   GLuint tex = 0;
   glGenTextures(1, &tex);
   glBindTexture(GL_TEXTURE_2D, tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTextureSize, kTextureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               pixels.data());
   glGenerateMipmap(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -191,13 +230,42 @@ GLuint makeChecker() {
   return tex;
 }
 
+// Per vertex, how far the surface runs for one unit of u and of v: the triangles' position change per uv
+// change, averaged over the triangles that share the vertex.
+std::vector<std::array<Vector3, 2>> uvDirections(const PrimitiveMesh& mesh) {
+  std::vector<std::array<Vector3, 2>> out(mesh.vertices.size());
+  std::vector<int> count(mesh.vertices.size(), 0);
+  for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+    uint32_t a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
+    Vector3 e1 = mesh.vertices[b] - mesh.vertices[a], e2 = mesh.vertices[c] - mesh.vertices[a];
+    Vector2 d1 = mesh.uvs[b] - mesh.uvs[a], d2 = mesh.uvs[c] - mesh.uvs[a];
+    float det = d1.x * d2.y - d2.x * d1.y;
+    if (std::fabs(det) < 1e-12f) continue;
+    float k = 1.0f / det;
+    Vector3 du = (e1 * d2.y - e2 * d1.y) * k, dv = (e2 * d1.x - e1 * d2.x) * k;
+    for (uint32_t i : {a, b, c}) {
+      out[i][0] = out[i][0] + du;
+      out[i][1] = out[i][1] + dv;
+      ++count[i];
+    }
+  }
+  for (size_t i = 0; i < out.size(); ++i)
+    if (count[i] > 1) {
+      out[i][0] = out[i][0] / static_cast<float>(count[i]);
+      out[i][1] = out[i][1] / static_cast<float>(count[i]);
+    }
+  return out;
+}
+
 std::vector<float> flatten(const PrimitiveMesh& mesh) {
   std::vector<float> out;
   out.reserve(mesh.vertices.size() * kFloatsPerVertex);
+  auto uvDir = uvDirections(mesh);
   for (size_t i = 0; i < mesh.vertices.size(); ++i) {
     const Vector3 &p = mesh.vertices[i], &n = mesh.normals[i];
     const Vector2& uv = mesh.uvs[i];
-    out.insert(out.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+    const Vector3 &tu = uvDir[i][0], &tv = uvDir[i][1];
+    out.insert(out.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y, tu.x, tu.y, tu.z, tv.x, tv.y, tv.z});
   }
   return out;
 }
@@ -225,9 +293,12 @@ SceneRenderer::SceneRenderer() {
   glGenBuffers(1, &instanceBuffer_);
   for (size_t k = 0; k < cpuMeshes_.size(); ++k) {
     cpuMeshes_[k] = primitiveMesh(kMeshNames[k]);
+    uvDirections_[k] = uvDirections(*cpuMeshes_[k]);
     meshes_[k] = uploadMesh(flatten(*cpuMeshes_[k]), cpuMeshes_[k]->indices);
   }
-  checker_ = makeChecker();
+  for (const std::string& name : textureNames()) textures_[name] = makeTexture(name);
+  sky_ = std::make_unique<GlProgram>("sky", kSkyVertex, kSkyFragment);
+  glGenVertexArrays(1, &skyVao_);
 
   glGenTextures(1, &shadowMap_);
   glBindTexture(GL_TEXTURE_2D, shadowMap_);
@@ -263,7 +334,8 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &m.ibo);
   }
   glDeleteBuffers(1, &instanceBuffer_);
-  glDeleteTextures(1, &checker_);
+  for (auto& [name, tex] : textures_) glDeleteTextures(1, &tex);
+  glDeleteVertexArrays(1, &skyVao_);
   glDeleteTextures(1, &shadowMap_);
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
 }
@@ -285,6 +357,11 @@ SceneRenderer::GpuMesh SceneRenderer::uploadMesh(const std::vector<float>& verti
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+  for (GLuint a = 0; a < 2; ++a) {
+    glEnableVertexAttribArray(kTangentAttribute + a);
+    glVertexAttribPointer(kTangentAttribute + a, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>((8 + 3 * a) * sizeof(float)));
+  }
   for (GLuint a = kInstanceAttribute; a < kInstanceAttribute + 7; ++a) {
     glEnableVertexAttribArray(a);
     glVertexAttribDivisor(a, 1);
@@ -316,6 +393,8 @@ void SceneRenderer::collect(Engine& engine, int frame) {
     v.position = t.position();
     Quaternion r = t.rotation();
     v.forward = r * Vector3::forward();
+    v.right = r * Vector3::right();
+    v.up = r * Vector3::up();
     v.view = viewMatrix(v.position, r);
     v.background = c->backgroundColor;
     v.clearColor = views_.empty();
@@ -335,6 +414,15 @@ void SceneRenderer::collect(Engine& engine, int frame) {
                    light->color.b * light->intensity, 1};
     ambient_ = light->ambient;
     lightShadows_ = light->shadows && shadowFbo_ != 0;
+  }
+  hasSky_ = false;
+  fog_ = {0, 0, 0};
+  if (Sky* sky = FindObjectOfType<Sky>()) {
+    hasSky_ = true;
+    skyColors_ = {sky->zenith, sky->horizon, sky->ground, sky->sun};
+    fogColor_ = sky->horizon;
+    float range = std::max(sky->fogEnd - sky->fogStart, 0.01f);
+    fog_ = {sky->fogStart, 1.0f / range, Mathf::Clamp01(sky->fogMax)};
   }
   if (views_.empty()) return;
 
@@ -421,6 +509,7 @@ void SceneRenderer::finishBatch(GameObject* root) {
       part = batch.parts.end() - 1;
     }
     const PrimitiveMesh& mesh = *cpuMeshes_[static_cast<size_t>(m.mesh)];
+    const auto& uvDir = uvDirections_[static_cast<size_t>(m.mesh)];
     float nm[9];
     normalMatrix(m.world, nm);
     uint32_t base = static_cast<uint32_t>(part->pending.size() / kFloatsPerVertex);
@@ -430,7 +519,10 @@ void SceneRenderer::finishBatch(GameObject* root) {
       Vector3 n = Vector3{nm[0] * v.x + nm[3] * v.y + nm[6] * v.z, nm[1] * v.x + nm[4] * v.y + nm[7] * v.z,
                           nm[2] * v.x + nm[5] * v.y + nm[8] * v.z}
                       .normalized();
-      part->pending.insert(part->pending.end(), {p.x, p.y, p.z, n.x, n.y, n.z, mesh.uvs[i].x, mesh.uvs[i].y});
+      // The uv directions go into the world with the vertex, so the baked face keeps its size in metres.
+      Vector3 tu = m.world.MultiplyVector(uvDir[i][0]), tv = m.world.MultiplyVector(uvDir[i][1]);
+      part->pending.insert(part->pending.end(), {p.x, p.y, p.z, n.x, n.y, n.z, mesh.uvs[i].x, mesh.uvs[i].y,
+                                                 tu.x, tu.y, tu.z, tv.x, tv.y, tv.z});
     }
     for (uint32_t i : mesh.indices) part->pendingIndices.push_back(base + i);
   }
@@ -500,6 +592,8 @@ GlProgram& SceneRenderer::variant(int mode, bool textured, bool shadows) {
     glUniform3f(p.uniform("uSky"), kSky.r, kSky.g, kSky.b);
     glUniform3f(p.uniform("uGround"), kGround.r, kGround.g, kGround.b);
     glUniform3f(p.uniform("uCamera"), cameraPosition_.x, cameraPosition_.y, cameraPosition_.z);
+    glUniform3f(p.uniform("uFogColor"), fogColor_.r, fogColor_.g, fogColor_.b);
+    glUniform3f(p.uniform("uFog"), fog_.x, fog_.y, fog_.z);
   }
   return *current_;
 }
@@ -507,17 +601,27 @@ GlProgram& SceneRenderer::variant(int mode, bool textured, bool shadows) {
 void SceneRenderer::setMaterial(const Material& m, bool shadowPass) {
   if (shadowPass) return;
   int mode = shaderMode(m.shader);
-  GlProgram& p = variant(mode, mode == 3 || m.mainTexture == "checker", shadowsOn_);
+  bool textured = mode == 3 || !m.mainTexture.empty();
+  GlProgram& p = variant(mode, textured, shadowsOn_);
   if (boundMaterial_ == &m) return;
   boundMaterial_ = &m;
+  // The checker shader without a texture of its own shows the checker.
+  const std::string& texture = m.mainTexture.empty() ? textureNames().front() : m.mainTexture;
+  TextureLayout layout = textured ? textureLayout(texture) : TextureLayout{};
+  if (textured) {
+    auto it = textures_.find(texture);
+    glBindTexture(GL_TEXTURE_2D, it == textures_.end() ? textures_.begin()->second : it->second);
+  }
+  Vector2 scale = m.mainTextureScale;
+  if (layout.inMetres) scale = {scale.x / layout.metres.x, scale.y / layout.metres.y};
+  glUniform1f(p.uniform("uMetric"), layout.inMetres ? 1.0f : 0.0f);
   Color c = mainColor(m);
   Color candy = colorOf(m, "_CandyColor", c);
   glUniform4f(p.uniform("uColor"), c.r, c.g, c.b, c.a);
   glUniform4f(p.uniform("uCandy"), candy.r, candy.g, candy.b, candy.a);
   glUniform1f(p.uniform("uSmoothness"), Mathf::Clamp01(m.smoothness));
   glUniform1f(p.uniform("uMetallic"), Mathf::Clamp01(m.metallic));
-  glUniform4f(p.uniform("uTiling"), m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x,
-              m.mainTextureOffset.y);
+  glUniform4f(p.uniform("uTiling"), scale.x, scale.y, m.mainTextureOffset.x, m.mainTextureOffset.y);
 }
 
 void SceneRenderer::drawGroups(bool transparent, bool shadowPass) {
@@ -543,6 +647,31 @@ void SceneRenderer::drawGroups(bool transparent, bool shadowPass) {
       glDrawElementsInstanced(GL_TRIANGLES, p.mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
       ++stats_.drawCalls;
     }
+}
+
+void SceneRenderer::drawSky(const View& v, float aspect) {
+  // Only where the depth buffer still holds the far plane.
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  sky_->use();
+  current_ = sky_.get();
+  float halfHeight = std::tan(v.fov * 0.5f * Mathf::Deg2Rad);
+  Vector3 right = v.right * (halfHeight * aspect), up = v.up * halfHeight;
+  glUniform3f(sky_->uniform("uForward"), v.forward.x, v.forward.y, v.forward.z);
+  glUniform3f(sky_->uniform("uRight"), right.x, right.y, right.z);
+  glUniform3f(sky_->uniform("uUp"), up.x, up.y, up.z);
+  const auto& c = skyColors_;
+  glUniform3f(sky_->uniform("uZenith"), c[0].r, c[0].g, c[0].b);
+  glUniform3f(sky_->uniform("uHorizon"), c[1].r, c[1].g, c[1].b);
+  glUniform3f(sky_->uniform("uGroundColor"), c[2].r, c[2].g, c[2].b);
+  glUniform3f(sky_->uniform("uSun"), c[3].r, c[3].g, c[3].b);
+  Vector3 sun = -lightDirection_;
+  glUniform3f(sky_->uniform("uSunDirection"), sun.x, sun.y, sun.z);
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
 }
 
 void SceneRenderer::drawShadowMap(const View& camera, Matrix4x4& lightMatrix) {
@@ -616,7 +745,8 @@ void SceneRenderer::submit(int width, int height, Vector2 offsetNdc) {
     if (shadows) drawShadowMap(v, light);
     glViewport(0, 0, width, height);
     if (v.clearColor) {
-      glClearColor(v.background.r, v.background.g, v.background.b, 1);
+      Color clear = hasSky_ ? skyColors_[1] : v.background;
+      glClearColor(clear.r, clear.g, clear.b, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else {
       glClear(GL_DEPTH_BUFFER_BIT);
@@ -629,9 +759,10 @@ void SceneRenderer::submit(int width, int height, Vector2 offsetNdc) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, checker_);
+    boundMaterial_ = nullptr;
 
     drawGroups(false, false);
+    if (v.clearColor && hasSky_) drawSky(v, aspect);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);

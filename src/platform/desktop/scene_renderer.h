@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -77,7 +78,7 @@ class SceneRenderer {
   };
   struct View {
     Matrix4x4 view, projection;
-    Vector3 position, forward;
+    Vector3 position, forward, right, up;
     Color background;
     bool clearColor;
     float fov, nearPlane, farPlane;
@@ -98,6 +99,7 @@ class SceneRenderer {
   void bindInstances(size_t firstInstance);
   void setMaterial(const Material& m, bool shadowPass);
   void drawShadowMap(const View& camera, Matrix4x4& lightMatrix);
+  void drawSky(const View& v, float aspect);
   void drawGroups(bool transparent, bool shadowPass);
 
   struct Variant {
@@ -117,7 +119,9 @@ class SceneRenderer {
   std::array<GpuMesh, 6> meshes_{};
   GLuint instanceBuffer_ = 0;
   size_t instanceCapacity_ = 0;
-  GLuint checker_ = 0;
+  std::map<std::string, GLuint> textures_;  // by texture name
+  std::unique_ptr<GlProgram> sky_;
+  GLuint skyVao_ = 0;
   GLuint shadowFbo_ = 0, shadowMap_ = 0;
   int shadowSize_ = 1024;
   Material defaultMaterial_;
@@ -130,12 +134,17 @@ class SceneRenderer {
   std::unordered_map<uint64_t, StaticBatch> batches_;
   std::vector<Member> members_;  // of the static subtree being walked
   uint64_t signature_ = 0;
-  std::array<const PrimitiveMesh*, 6> cpuMeshes_{};  // kMeshNames order
+  std::array<const PrimitiveMesh*, 6> cpuMeshes_{};                  // kMeshNames order
+  std::array<std::vector<std::array<Vector3, 2>>, 6> uvDirections_;  // per vertex, surface run per unit u, v
   int frame_ = 0;
   bool lightShadows_ = false;
   Vector3 lightDirection_{0.3f, -1.0f, 0.5f};
   Color lightColor_ = Color::white();
   float ambient_ = 0.35f;
+  bool hasSky_ = false;
+  std::array<Color, 4> skyColors_{};  // zenith, horizon, ground, sun
+  Color fogColor_;
+  Vector3 fog_;  // start, 1 / range, share at the end
   SceneStats stats_;
   const Material* boundMaterial_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "platform/render/render_components.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/content/reflect.h"
 #include "platform/render/primitive_mesh.h"
@@ -20,8 +21,21 @@ std::optional<ShaderKind> shaderKind(const std::string& name) {
 }
 
 const std::vector<std::string>& textureNames() {
-  static const std::vector<std::string> names = {"checker"};
+  static const std::vector<std::string> names = {"checker",  "road",    "asphalt", "grass",
+                                                 "stripes",  "hazard",  "curb",    "finish",
+                                                 "concrete", "windows", "foliage"};
   return names;
+}
+
+TextureLayout textureLayout(const std::string& name) {
+  // Metres per repeat, along u then v.
+  static const std::map<std::string, Vector2> metres = {
+      {"road", {12, 6}}, {"asphalt", {4, 4}}, {"grass", {16, 16}},  {"stripes", {1, 1}}, {"hazard", {1, 1}},
+      {"curb", {2, 2}},  {"finish", {1, 1}},  {"concrete", {4, 4}}, {"windows", {3, 3}}, {"foliage", {2, 2}},
+  };
+  auto it = metres.find(name);
+  if (it == metres.end()) return {};
+  return {true, it->second};
 }
 
 namespace {
@@ -54,6 +68,16 @@ BARRICADE_COMPONENT(Camera) {
   t.field("farClipPlane", &Camera::farClipPlane);
   t.field("backgroundColor", &Camera::backgroundColor);
   t.field("depth", &Camera::depth);
+}
+
+BARRICADE_COMPONENT(Sky) {
+  t.field("zenith", &Sky::zenith);
+  t.field("horizon", &Sky::horizon);
+  t.field("ground", &Sky::ground);
+  t.field("sun", &Sky::sun);
+  t.field("fogStart", &Sky::fogStart);
+  t.field("fogEnd", &Sky::fogEnd);
+  t.field("fogMax", &Sky::fogMax, 0.0f, 1.0f);
 }
 
 BARRICADE_COMPONENT(Light) {
