@@ -1,0 +1,598 @@
+#!/usr/bin/env python3
+"""Writes the level templates assets/levels/level01.json .. level12.json from the course plans below.
+
+A plan is a list of steps that lay the course from the start, like a pen: straights, ramps, corners on a
+plaza, a turntable (turns right), a lift (goes up), barriers, bombs and the finish. The script places the road
+pieces (assets/prefabs/road), the props, the scenery around the course and the hidden driving line the
+autopilot follows. Everything is planned in metres at car size; a level the game shrinks (8 to 30 are built at
+0.4) is written that much larger, so it plays at car size. Run from the repository root:
+    tools/level_templates.py
+or write under another assets folder (the tests compare that with the committed files):
+    tools/level_templates.py --out /tmp/assets
+"""
+import argparse
+import json
+import math
+import os
+import random
+
+OUT = "assets"
+ROAD_WIDTH = 6.0
+WALL = 0.35
+PLAZA = 14.0
+BARRIER_SCALE = 1.3  # the barrier props span 4.6 m; the road is 6 m
+BOMB_SIDE = 1.4  # bombs sit this far from the centre line; the line passes on the other side
+LINE_SIDE = 1.2
+HOLD = 5.5  # the car waits this far before a barrier
+
+
+def level_scale(n):
+    """The uniform scale the level controller gives level n."""
+    if n <= 7:
+        return 1.0
+    if n <= 30:
+        return 0.4
+    if n <= 80:
+        return 0.5
+    return 0.425
+
+
+def read_prefab(path):
+    with open(os.path.join("assets", "prefabs", path + ".json")) as f:
+        return json.load(f)["root"]
+
+
+def find_path(node, match, prefix=""):
+    """The path below `node` of the first object for which match(object) holds."""
+    for child in node.get("children", []):
+        here = prefix + child.get("name", "")
+        if match(child):
+            return here
+        deeper = find_path(child, match, here + "/")
+        if deeper:
+            return deeper
+    return None
+
+
+def has_component(node, kind):
+    if any(c.get("type") == kind for c in node.get("components", [])):
+        return True
+    return any(has_component(c, kind) for c in node.get("children", []))
+
+
+def component_fields(node, kind):
+    for c in node.get("components", []):
+        if c.get("type") == kind:
+            return c.get("fields", {})
+    for child in node.get("children", []):
+        f = component_fields(child, kind)
+        if f is not None:
+            return f
+    return None
+
+
+class Props:
+    """What the course needs to know of the lift and turntable prefabs."""
+
+    def __init__(self):
+        lift = read_prefab("props/lift")
+        self.lift_platform = find_path(lift, lambda o: o.get("tag") == "Lifting")
+        top = next(c for c in lift["children"] if c.get("name") == "Top")
+        self.lift_height = top["position"][1]
+        deck = find_path(lift, lambda o: o.get("name") == "Deck")
+        assert self.lift_platform and deck, "props/lift: no platform tagged Lifting with a Deck"
+        self.lift_length = 6.0
+        self.lift_has_process = has_component(lift, "Lifting_Process")
+        table = read_prefab("props/turntable")
+        roulette = component_fields(table, "Roulette")
+        self.table_path = "Table"
+        if roulette and isinstance(roulette.get("_roulette"), dict) and "ref" in roulette["_roulette"]:
+            ident = roulette["_roulette"]["ref"]
+            self.table_path = find_path(table, lambda o: o.get("id") == ident) or "Table"
+        self.table_has_roulette = roulette is not None
+        self.table_radius = 4.5
+
+
+def r(v):
+    v = round(v, 3)
+    return 0.0 if v == 0 else v
+
+
+def heading_vectors(h):
+    a = math.radians(h)
+    return (math.sin(a), math.cos(a)), (math.cos(a), -math.sin(a))  # forward, right (x, z)
+
+
+class Course:
+    def __init__(self, number, props, seed):
+        self.n = number
+        self.k = 1.0 / level_scale(number)  # authoring units per metre
+        self.props = props
+        self.rng = random.Random(seed)
+        self.x, self.y, self.z, self.h = 0.0, 0.0, 0.0, 0
+        self.course = []  # prefab instances of the road
+        self.things = []  # props: barriers, bombs, the lift, turntables
+        self.scenery = []
+        self.line = []  # (x, y, z, speed, wait, target path)
+        self.footprint = []  # (xmin, zmin, xmax, zmax) of the course, for the scenery
+        self.counts = {}
+        self.spawn = None
+        self.speeds = []  # Animation_Speed entries: (animation path, speed)
+        self.water = []
+
+    # ---- helpers ----
+    def name(self, kind):
+        self.counts[kind] = self.counts.get(kind, 0) + 1
+        return f"{kind}{self.counts[kind]}"
+
+    def root(self):
+        return f"Level{self.n:02d}"
+
+    def at(self, s, lateral=0.0, dy=0.0):
+        (fx, fz), (rx, rz) = heading_vectors(self.h)
+        return (self.x + fx * s + rx * lateral, self.y + dy, self.z + fz * s + rz * lateral)
+
+    def instance(self, prefab, pos, rotation=(0, 0, 0), scale=(1, 1, 1), name=None, **extra):
+        k = self.k
+        o = {"prefab": prefab}
+        if name:
+            o["name"] = name
+        o["position"] = [r(pos[0] * k), r(pos[1] * k), r(pos[2] * k)]
+        if any(rotation):
+            o["rotation"] = [r(a) for a in rotation]
+        o["scale"] = [r(s * k) for s in scale]
+        o.update(extra)
+        return o
+
+    def mark(self, p0, p1, margin=0.0):
+        xs, zs = (p0[0], p1[0]), (p0[2], p1[2])
+        self.footprint.append((min(xs) - margin, min(zs) - margin, max(xs) + margin, max(zs) + margin))
+
+    def waypoint(self, pos, speed, wait="none", target=None):
+        # A point on top of the last one merges with it: the slower speed, and the wait of either.
+        if self.line:
+            last = self.line[-1]
+            if math.dist(last[0], pos) < 1.0 and (wait == "none" or last[2] == "none"):
+                if wait == "none":
+                    wait, target = last[2], last[3]
+                self.line[-1] = (pos, min(speed, last[1]), wait, target)
+                return
+        self.line.append((pos, speed, wait, target))
+
+    def piece(self, length, pitch=0.0):
+        """A road piece from the pen along the heading; raised ones are bridges on pillars."""
+        raised = self.y > 0.05 or pitch != 0
+        prefab = "road/bridge" if raised else "road/straight"
+        slope = length / math.cos(math.radians(pitch))
+        self.course.append(self.instance(prefab, (self.x, self.y, self.z), (pitch, self.h, 0),
+                                         (1, 1, slope / 10.0)))
+        start = (self.x, self.y, self.z)
+        rise = -length * math.tan(math.radians(pitch))
+        end = self.at(length, 0, rise)
+        self.mark(self.at(0, -ROAD_WIDTH / 2 - WALL), self.at(length, ROAD_WIDTH / 2 + WALL))
+        # Pillars every 12 m under anything higher than 2 m.
+        if raised:
+            steps = max(1, int(length // 12))
+            for i in range(steps + 1):
+                s = length * (i + 0.5) / (steps + 1)
+                top = start[1] + rise * s / length - 1.2
+                if top > 0.8:
+                    p = self.at(s, 0, top - self.y)
+                    self.course.append(self.instance("road/pillar", p, (0, self.h, 0), (1, top + 0.1, 1)))
+        self.x, self.y, self.z = end
+        return start
+
+    # ---- the steps of a plan ----
+    def start(self):
+        self.course.append(self.instance("road/straight", self.at(-10), (0, self.h, 0), (1, 1, 1.2)))
+        cap = self.at(-10, -ROAD_WIDTH / 2 - WALL)
+        self.course.append(self.instance("road/wall", cap, (0, self.h + 90, 0), (1, 1, ROAD_WIDTH + 2 * WALL)))
+        self.course.append(self.instance("road/start", self.at(-7), (0, self.h, 0)))
+        self.mark(self.at(-10, -3.5), self.at(2, 3.5))
+        self.spawn = self.at(-4, 0, 0.6)
+        self.x, self.y, self.z = self.at(2)
+
+    def straight(self, length, speed=12.0, bombs=(), gates=(), lamps=True):
+        """A straight with bombs [(s, side)] (side -1 left, 1 right) and gates [(s, kind, a, b)]: kind "bar"
+        (a seconds shown, b hidden) or "swing" (a the playback speed, b the start time in the clip)."""
+        s0 = (self.x, self.y, self.z)
+        events = sorted([(s, "bomb", side) for s, side in bombs] + [(g[0], "gate", g) for g in gates])
+        for s, kind, what in events:
+            if kind == "bomb":
+                side = what
+                self.things.append(self.instance("props/bomb", self.at(s, side * BOMB_SIDE), (0, self.h, 0),
+                                                 name=self.name("Bomb")))
+                self.waypoint(self.at(s - 6, -side * LINE_SIDE), min(speed, 9.0))
+                self.waypoint(self.at(s + 3, -side * LINE_SIDE), min(speed, 9.0))
+            else:
+                self.gate(s, what[1], what[2], what[3], speed)
+        self.waypoint(self.at(length), speed)
+        if lamps and self.y < 0.05:
+            for s in range(8, int(length), 24):
+                side = 1 if (s // 24) % 2 == 0 else -1
+                self.scenery.append(self.instance("road/lamp", self.at(s, side * 4.0), (0, self.h - side * 90, 0)))
+        self.x, self.y, self.z = s0
+        self.piece(length)
+
+    def gate(self, s, kind, a, b, speed):
+        name = self.name("Gate")
+        pos = self.at(s)
+        if kind == "bar":
+            o = self.instance("props/barrier", pos, (0, self.h, 0), (BARRIER_SCALE,) * 3, name=name,
+                              overrides={"Bar": {"disableime": a, "enableTime": b}})
+        else:
+            o = self.instance("props/barrier_swing", pos, (0, self.h, 0), (BARRIER_SCALE,) * 3, name=name)
+            if b:
+                o["overrides"] = [{"path": "Hinge", "component": "Animation", "fields": {"time": b}}]
+            if a != 1:
+                self.speeds.append((f"{self.root()}/Props/{name}/Hinge", a))
+        self.things.append(o)
+        self.waypoint(self.at(s - HOLD), min(speed, 8.0), "barrier", f"{self.root()}/Props/{name}")
+        self.waypoint(self.at(s + 7), speed)
+
+    def ramp(self, length, rise, speed=9.0):
+        pitch = -math.degrees(math.atan2(rise, length))
+        self.waypoint(self.at(0), speed)
+        self.piece(length, pitch)
+        self.waypoint((self.x, self.y, self.z), speed)
+
+    def corner(self, turn, speed=6.0):
+        """A left (-1) or right (1) turn across a plaza."""
+        half = PLAZA / 2
+        centre = self.at(half)
+        self.course.append(self.instance("road/plaza", centre, (0, self.h, 0)))
+        self.mark(self.at(0, -half - WALL), self.at(PLAZA, half + WALL))
+        # Walls: the far side and the side away from the turn are whole; the entry and exit sides open in
+        # the middle.
+        h0 = self.h
+        for side, open_side in ((0, True), (1, False), (2, turn == 1), (3, turn == -1)):
+            # side 0 entry, 1 far, 2 right, 3 left; each wall runs from one corner to the next.
+            corners = {0: (self.at(0, half), -90), 1: (self.at(PLAZA, -half), 90),
+                       2: (self.at(PLAZA, half), 180), 3: (self.at(0, -half), 0)}
+            p, dh = corners[side]
+            heading = h0 + dh
+            (fx, fz), (rx, rz) = heading_vectors(heading)
+            # Walls sit just outside the square.
+            outward = (-rx, -rz)
+            base = (p[0] + outward[0] * WALL / 2, p[1], p[2] + outward[1] * WALL / 2)
+            pieces = [(-WALL, PLAZA + WALL)] if not open_side else [(-WALL, half - ROAD_WIDTH / 2),
+                                                                    (half + ROAD_WIDTH / 2, PLAZA + WALL)]
+            for a, b in pieces:
+                start = (base[0] + fx * a, base[1], base[2] + fz * a)
+                self.course.append(self.instance("road/wall", start, (0, heading, 0), (1, 1, b - a)))
+        # The line: an arc about the inner corner.
+        (fx, fz), (rx, rz) = heading_vectors(self.h)
+        ex, ez = rx * turn, rz * turn  # towards the exit
+        entry = self.at(0)
+        cx, cz = entry[0] + ex * half, entry[2] + ez * half
+        for deg in (20, 45, 70, 90):
+            t = math.radians(deg)
+            px = cx - ex * half * math.cos(t) + fx * half * math.sin(t)
+            pz = cz - ez * half * math.cos(t) + fz * half * math.sin(t)
+            self.waypoint((px, self.y, pz), speed)
+        self.h = (self.h + 90 * turn) % 360
+        self.x, self.z = centre[0], centre[2]
+        self.x, self.y, self.z = self.at(half)
+
+    def turntable(self):
+        """The car stops on the table, which turns it (and its blocks) a quarter to the right."""
+        assert self.h != 270, "a turntable stops when its heading passes h + 90, which must stay below 360"
+        rad = self.props.table_radius
+        centre = self.at(rad)
+        name = self.name("Turntable")
+        o = self.instance("props/turntable", centre, (0, self.h, 0), name=name)
+        if self.props.table_has_roulette:
+            o["overrides"] = {"Roulette": {"to": self.h + 90, "is_loop": False, "is_start": False}}
+        self.things.append(o)
+        box = rad + 0.5
+        self.mark(self.at(0, -box - WALL), self.at(2 * box, box + WALL))
+        # A square of walls around the table, open where the car comes in and where it leaves.
+        h0 = self.h
+        for heading, corner, opening in ((h0 - 90, self.at(0, box), True), (h0, self.at(0, -box), False),
+                                         (h0 + 90, self.at(2 * box, -box), False),
+                                         (h0 + 180, self.at(2 * box, box), True)):
+            (fx, fz), (rx, rz) = heading_vectors(heading)
+            base = (corner[0] - rx * WALL / 2, corner[1], corner[2] - rz * WALL / 2)
+            length = 2 * box
+            parts = [(-WALL, length + WALL)] if not opening else [(-WALL, box - ROAD_WIDTH / 2),
+                                                                  (box + ROAD_WIDTH / 2, length + WALL)]
+            for a, b in parts:
+                start = (base[0] + fx * a, base[1], base[2] + fz * a)
+                self.course.append(self.instance("road/wall", start, (0, heading, 0), (1, 1, b - a)))
+        self.course.append(self.instance("road/plaza", (centre[0], self.y - 0.02, centre[2]), (0, self.h, 0),
+                                         (2 * box / PLAZA, 1, 2 * box / PLAZA)))
+        self.waypoint(self.at(0), 4.0)
+        self.waypoint(centre, 2.5, "turntable", f"{self.root()}/Props/{name}/{self.props.table_path}")
+        self.h = (self.h + 90) % 360
+        self.x, self.z = centre[0], centre[2]
+        self.waypoint(self.at(rad + 2), 5.0)
+        self.x, self.y, self.z = self.at(rad + 0.5)
+
+    def lift(self):
+        """The car stops on the lift's deck and rides up to the road above."""
+        length = self.props.lift_length
+        centre = self.at(length / 2)
+        name = self.name("Lift")
+        self.things.append(self.instance("props/lift", centre, (0, self.h, 0), name=name))
+        self.mark(self.at(0, -3), self.at(length, 3))
+        self.waypoint(self.at(0), 3.0)
+        self.waypoint(centre, 2.0, "lift", f"{self.root()}/Props/{name}/{self.props.lift_platform}")
+        self.y += self.props.lift_height
+        self.x, self.y, self.z = self.at(length)
+        self.waypoint(self.at(4), 4.0)
+
+    def finish(self):
+        self.waypoint(self.at(0), 10.0)
+        start = (self.x, self.y, self.z)
+        self.piece(30)
+        self.x, self.y, self.z = start
+        self.course.append(self.instance("road/finish", self.at(10), (0, self.h, 0)))
+        self.waypoint(self.at(16), 8.0)
+        self.waypoint(self.at(26), 4.0)
+        cap = self.at(30, -ROAD_WIDTH / 2 - WALL)
+        self.course.append(self.instance("road/wall", cap, (0, self.h + 90, 0), (1, 1, ROAD_WIDTH + 2 * WALL)))
+        self.x, self.y, self.z = self.at(30)
+
+    def river(self, s, width=24, length=160):
+        """Water across the course s metres ahead, under a bridge."""
+        self.water.append((self.at(s), self.h, width, length))
+        self.footprint.append(self.rect(self.at(s - width / 2, -length / 2), self.at(s + width / 2, length / 2)))
+
+    @staticmethod
+    def rect(p0, p1):
+        return (min(p0[0], p1[0]), min(p0[2], p1[2]), max(p0[0], p1[0]), max(p0[2], p1[2]))
+
+    # ---- the template ----
+    def dress(self):
+        """Buildings, trees and hills around the course, kept off it."""
+        xs = [f[0] for f in self.footprint] + [f[2] for f in self.footprint]
+        zs = [f[1] for f in self.footprint] + [f[3] for f in self.footprint]
+        self.bounds = (min(xs), min(zs), max(xs), max(zs))
+        taken = list(self.footprint)
+
+        def free(x0, z0, x1, z1, margin):
+            for a in taken:
+                if x0 - margin < a[2] and x1 + margin > a[0] and z0 - margin < a[3] and z1 + margin > a[1]:
+                    return False
+            return True
+
+        rng = self.rng
+        colours = ["building_white", "building_sand", "building_brick", "building_blue"]
+        bx0, bz0, bx1, bz1 = self.bounds
+        tries = 0
+        placed = 0
+        target = 14 + self.n
+        while placed < target and tries < 3000:
+            tries += 1
+            w, d, h = rng.uniform(8, 16), rng.uniform(8, 16), rng.choice([9, 12, 15, 18, 24, 30])
+            x = rng.uniform(bx0 - 45, bx1 + 45)
+            z = rng.uniform(bz0 - 45, bz1 + 45)
+            if not free(x - w / 2, z - d / 2, x + w / 2, z + d / 2, 9):
+                continue
+            taken.append((x - w / 2, z - d / 2, x + w / 2, z + d / 2))
+            o = self.instance("road/building", (x, 0, z), (0, 0, 0), (w, h, d))
+            o["overrides"] = [{"path": "Body", "component": "MeshRenderer",
+                               "fields": {"materials": [rng.choice(colours)]}}]
+            self.scenery.append(o)
+            placed += 1
+        tries = placed = 0
+        while placed < 40 + 3 * self.n and tries < 4000:
+            tries += 1
+            x = rng.uniform(bx0 - 40, bx1 + 40)
+            z = rng.uniform(bz0 - 40, bz1 + 40)
+            if not free(x - 1.8, z - 1.8, x + 1.8, z + 1.8, 2.5):
+                continue
+            taken.append((x - 1.8, z - 1.8, x + 1.8, z + 1.8))
+            size = rng.uniform(0.8, 1.4)
+            self.scenery.append(self.instance("road/tree", (x, 0, z), (0, rng.uniform(0, 360), 0), (size,) * 3))
+            placed += 1
+        cx, cz = (bx0 + bx1) / 2, (bz0 + bz1) / 2
+        radius = max(bx1 - bx0, bz1 - bz0) / 2 + 170
+        for i in range(9):
+            a = 2 * math.pi * (i + rng.uniform(-0.3, 0.3)) / 9
+            size = rng.uniform(70, 130)
+            self.scenery.append(self.instance("road/hill", (cx + math.cos(a) * radius, -size * 0.05,
+                                                            cz + math.sin(a) * radius), (0, 0, 0),
+                                              (size, size * rng.uniform(0.3, 0.45), size)))
+
+    def template(self, sky):
+        self.dress()
+        bx0, bz0, bx1, bz1 = self.bounds
+        cx, cz = (bx0 + bx1) / 2, (bz0 + bz1) / 2
+        size = max(bx1 - bx0, bz1 - bz0) + 700
+        ground = self.instance("road/ground", (cx, -0.06, cz), (0, 0, 0), (size / 10, 1, size / 10))
+        water = [self.instance("road/water", pos, (0, h, 0), (length / 10, 1, width / 10))
+                 for pos, h, width, length in self.water]
+        for o in water:
+            o["position"][1] = r(-0.03 * self.k)
+        k = self.k
+        line = []
+        for i, (pos, speed, wait, target) in enumerate(self.line):
+            fields = {"speed": speed}
+            if wait != "none":
+                fields["wait"] = wait
+                fields["target"] = {"path": target}
+            line.append({"name": f"Waypoint{i + 1:02d}", "position": [r(pos[0] * k), r(pos[1] * k), r(pos[2] * k)],
+                         "components": [{"type": "Waypoint", "fields": fields}]})
+        props = list(self.things)
+        if self.speeds:
+            props.append({"name": "AnimationSpeeds", "components": [{"type": "Animation_Speed", "fields": {
+                "currentAnimator": [{"path": p} for p, _ in self.speeds],
+                "animatorSpeed": [s for _, s in self.speeds]}}]})
+        sx, sy, sz = self.spawn
+        root = {"name": self.root(), "children": [
+            {"name": "Sky", "components": [{"type": "Sky", "fields": sky}]},
+            {"name": "Course", "components": [{"type": "Batching"}], "children": [ground] + water + self.course},
+            {"name": "Scenery", "components": [{"type": "Batching"}], "children": self.scenery},
+            {"name": "Props", "children": props},
+            {"name": "Spawn_Point", "tag": "Spawn_Point", "position": [r(sx * k), r(sy * k), r(sz * k)],
+             "rotation": [0, 0, 0]},
+            {"name": "DrivingLine", "children": line},
+        ]}
+        return {"root": root}
+
+
+SKIES = {
+    "day": {"zenith": [0.2, 0.42, 0.8, 1], "horizon": [0.74, 0.84, 0.94, 1], "ground": [0.45, 0.5, 0.42, 1],
+            "sun": [1, 0.94, 0.78, 1], "fogStart": 90, "fogEnd": 480, "fogMax": 0.85},
+    "haze": {"zenith": [0.3, 0.5, 0.78, 1], "horizon": [0.85, 0.86, 0.86, 1], "ground": [0.5, 0.5, 0.46, 1],
+             "sun": [1, 0.92, 0.7, 1], "fogStart": 60, "fogEnd": 380, "fogMax": 0.9},
+    "evening": {"zenith": [0.16, 0.26, 0.55, 1], "horizon": [0.98, 0.72, 0.5, 1], "ground": [0.4, 0.36, 0.34, 1],
+                "sun": [1, 0.7, 0.4, 1], "fogStart": 80, "fogEnd": 450, "fogMax": 0.8},
+}
+
+
+# Each plan lays one course; later ones add timed obstacles, lifts and turntables.
+def plans():
+    def level1(c):
+        c.start()
+        c.straight(60)
+        c.straight(50, gates=[(25, "bar", 3, 4)])
+        c.finish()
+
+    def level2(c):
+        c.start()
+        c.straight(50, bombs=[(30, 1)])
+        c.corner(-1)
+        c.straight(60, bombs=[(20, -1), (44, 1)])
+        c.finish()
+
+    def level3(c):
+        c.start()
+        c.straight(40)
+        c.straight(50, gates=[(25, "bar", 3, 3)])
+        c.corner(1)
+        c.straight(60, bombs=[(20, 1), (40, -1)])
+        c.straight(40, gates=[(20, "swing", 1, 0)])
+        c.finish()
+
+    def level4(c):
+        c.start()
+        c.straight(40, bombs=[(25, -1)])
+        c.ramp(40, 6)
+        c.straight(40, gates=[(20, "bar", 3, 3)])
+        c.river(-20)
+        c.ramp(40, -6)
+        c.straight(30, bombs=[(15, 1)])
+        c.finish()
+
+    def level5(c):
+        c.start()
+        c.straight(50, gates=[(30, "bar", 3, 3)])
+        c.turntable()
+        c.straight(50, bombs=[(18, 1), (36, -1)])
+        c.corner(-1)
+        c.straight(40, gates=[(22, "swing", 1, 0)])
+        c.finish()
+
+    def level6(c):
+        c.start()
+        c.straight(50, bombs=[(30, 1)])
+        c.lift()
+        c.straight(50, gates=[(26, "bar", 3, 3)])
+        c.river(10)
+        c.ramp(44, -6)
+        c.straight(40, bombs=[(16, -1), (32, 1)])
+        c.finish()
+
+    def level7(c):
+        c.start()
+        c.straight(40, gates=[(22, "swing", 1, 0)])
+        c.corner(1)
+        c.straight(50, bombs=[(15, -1), (30, 1)])
+        c.turntable()
+        c.straight(50, gates=[(26, "bar", 3, 2.5)])
+        c.corner(-1)
+        c.straight(40, bombs=[(14, 1), (28, -1)])
+        c.finish()
+
+    def level8(c):
+        c.start()
+        c.straight(50, gates=[(28, "bar", 3, 3)])
+        c.lift()
+        c.straight(30)
+        c.ramp(44, -6)
+        c.turntable()
+        c.straight(50, bombs=[(16, 1), (32, -1)])
+        c.finish()
+
+    def level9(c):
+        c.start()
+        c.straight(70, gates=[(25, "bar", 3, 3), (50, "bar", 2.5, 3)])
+        c.corner(1)
+        c.straight(50, bombs=[(14, -1), (28, 1), (42, -1)])
+        c.turntable()
+        c.straight(50, gates=[(26, "swing", 0.9, 1)])
+        c.finish()
+
+    def level10(c):
+        c.start()
+        c.straight(50, gates=[(30, "swing", 1, 0)])
+        c.lift()
+        c.straight(60, bombs=[(18, 1), (36, -1)])
+        c.river(20)
+        c.straight(30, gates=[(16, "bar", 3, 2.5)])
+        c.ramp(44, -6)
+        c.corner(1)
+        c.straight(40, bombs=[(14, -1), (28, 1)])
+        c.finish()
+
+    def level11(c):
+        c.start()
+        c.straight(60, gates=[(20, "bar", 2.5, 3), (44, "swing", 1, 2)])
+        c.turntable()
+        c.straight(50, bombs=[(14, 1), (28, -1), (42, 1)])
+        c.lift()
+        c.straight(40, gates=[(22, "bar", 3, 2.5)])
+        c.ramp(44, -6)
+        c.straight(30, bombs=[(15, -1)])
+        c.finish()
+
+    def level12(c):
+        c.start()
+        c.straight(70, gates=[(22, "bar", 2.5, 2.5), (48, "swing", 1.1, 0)])
+        c.corner(1)
+        c.straight(50, bombs=[(14, -1), (28, 1), (42, -1)])
+        c.turntable()
+        c.straight(60, gates=[(20, "bar", 3, 2.5), (44, "swing", 1, 2.5)])
+        c.lift()
+        c.straight(50, bombs=[(16, 1), (34, -1)])
+        c.straight(30, gates=[(16, "bar", 2.5, 2.5)])
+        c.ramp(44, -6)
+        c.corner(-1)
+        c.straight(40, bombs=[(14, 1), (28, -1)])
+        c.finish()
+
+    skies = ["day", "day", "haze", "day", "evening", "day", "haze", "day", "evening", "day", "haze", "evening"]
+    return [(i + 1, p, skies[i]) for i, p in enumerate(
+        [level1, level2, level3, level4, level5, level6, level7, level8, level9, level10, level11, level12])]
+
+
+def dumps(value, indent=0):
+    """JSON with short values on one line and longer lists and objects spread one entry a line."""
+    flat = json.dumps(value)
+    if len(flat) <= 110 - indent or not isinstance(value, (dict, list)):
+        return flat
+    pad, inner = " " * indent, " " * (indent + 1)
+    if isinstance(value, list):
+        return "[\n" + ",\n".join(inner + dumps(v, indent + 1) for v in value) + "\n" + pad + "]"
+    items = [inner + json.dumps(k) + ": " + dumps(v, indent + 1) for k, v in value.items()]
+    return "{\n" + ",\n".join(items) + "\n" + pad + "}"
+
+
+def main():
+    global OUT
+    parser = argparse.ArgumentParser(description="Writes the level templates.")
+    parser.add_argument("--out", default="assets", help="assets folder to write into (default: assets)")
+    OUT = parser.parse_args().out
+    os.makedirs(os.path.join(OUT, "levels"), exist_ok=True)
+    props = Props()
+    for n, plan, sky in plans():
+        c = Course(n, props, seed=1000 + n)
+        plan(c)
+        with open(os.path.join(OUT, "levels", f"level{n:02d}.json"), "w") as f:
+            f.write(dumps(c.template(SKIES[sky])) + "\n")
+
+
+if __name__ == "__main__":
+    main()
