@@ -668,7 +668,9 @@ void SceneRenderer::drawSky(const View& v, float aspect) {
   Vector3 sun = -lightDirection_;
   glUniform3f(sky_->uniform("uSunDirection"), sun.x, sun.y, sun.z);
   glBindVertexArray(skyVao_);
+  glDisable(GL_CULL_FACE);  // the triangle winds counter-clockwise on screen
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  glEnable(GL_CULL_FACE);
   ++stats_.drawCalls;
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_LESS);

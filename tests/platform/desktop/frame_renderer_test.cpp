@@ -213,4 +213,63 @@ TEST_F(FrameRendererTest, AVibrationShakesThePictureBrieflyAndIsLogged) {
   EXPECT_EQ(lines.front().message, "Vibrate");
 }
 
+TEST_F(FrameRendererTest, ASkyRisesFromItsHorizonToItsZenithAndHazesFarThings) {
+  GameObject* cam = camera();
+  cam->transform().setPosition({0, 1, 0});
+  auto* sky = world.engine.createObject("Sky")->AddComponent<engine::Sky>();
+  sky->horizon = {1, 0.5f, 0, 1};
+  sky->zenith = {0, 0, 1, 1};
+  sky->ground = {0, 1, 0, 1};
+  sky->fogStart = 10;
+  sky->fogEnd = 60;
+  sky->fogMax = 1;
+  auto white = material(Color::white());
+  mesh("box", white, {-3, 1, 5});                                            // near: itself
+  mesh("box", white, {60, 1, 200})->transform().setLocalScale({40, 40, 1});  // far: all haze
+  draw();
+  Pixel top = at(kWidth / 2, kHeight - 2), horizon = at(kWidth / 2, kHeight / 2 + 2);
+  Pixel below = at(5, 5);
+  EXPECT_GT(top.b, top.r + 60);  // towards the zenith's blue above
+  EXPECT_GT(horizon.r, 200);     // the horizon's orange at eye height
+  EXPECT_LT(horizon.b, 90);
+  EXPECT_GT(below.g, 150);  // the ground colour under the horizon
+  EXPECT_LT(below.r, 100);
+  Pixel nearBox = at(kWidth / 2 - 93, kHeight / 2), farBox = at(kWidth / 2 + 47, kHeight / 2 + 5);
+  EXPECT_GT(nearBox.b, 240);      // white
+  EXPECT_NEAR(farBox.r, 255, 3);  // the horizon colour
+  EXPECT_NEAR(farBox.g, 128, 3);
+  EXPECT_LT(farBox.b, 5);
+}
+
+TEST_F(FrameRendererTest, TexturesOtherThanTheCheckerLieInMetresWhateverTheScale) {
+  camera();
+  // Two boxes of stripes one metre to a stripe pair: a long one and a short one show the same period.
+  auto stripes = std::make_shared<engine::Material>();
+  stripes->shader = "unlit";
+  stripes->mainTexture = "curb";
+  GameObject* wide = mesh("box", stripes, {0, 1.5f, 0});
+  wide->transform().setLocalScale({8, 1, 1});
+  GameObject* narrow = mesh("box", stripes, {0, -1.5f, 0});
+  narrow->transform().setLocalScale({4, 1, 1});
+  draw();
+  // Red and white squares a metre wide: count the changes along a row of each box.
+  auto changes = [&](int y, int x0, int x1) {
+    int n = 0;
+    bool red = at(x0, y).g < 100;
+    for (int x = x0; x <= x1; ++x)
+      if ((at(x, y).g < 100) != red) {
+        red = !red;
+        ++n;
+      }
+    return n;
+  };
+  int pixelsPerMetre = 0;
+  for (int x = 0; x < kWidth; ++x) pixelsPerMetre += at(x, kHeight / 2 + 26).r > 150;
+  pixelsPerMetre /= 8;
+  ASSERT_GT(pixelsPerMetre, 5);
+  int cx = kWidth / 2, span = pixelsPerMetre * 2 - 2;
+  EXPECT_EQ(changes(kHeight / 2 + 26, cx - span, cx + span), changes(kHeight / 2 - 26, cx - span, cx + span));
+  EXPECT_GE(changes(kHeight / 2 + 26, cx - span, cx + span), 3);
+}
+
 }  // namespace
