@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/autopilot.h"
 #include "diagnostics/simple_logger.h"
 #include "platform/automation/automation.h"
 #include "platform/core/runtime.h"
@@ -30,7 +31,8 @@ using engine::RuntimeOptions;
 // Applies a value to the options; returns what is wrong with it, empty when it is fine.
 using Apply = std::function<std::string(RuntimeOptions&, const std::string&)>;
 
-bool logAds = false;  // --log-ads
+bool logAds = false;     // --log-ads
+bool autopilot = false;  // --autopilot
 
 struct Option {
   std::string name;
@@ -155,6 +157,11 @@ const std::vector<Option>& optionTable() {
          logAds = true;
          return std::string();
        }},
+      {"--autopilot", "", "drive every level with the autopilot, through the HUD's controls",
+       [](RuntimeOptions&, const std::string&) {
+         autopilot = true;
+         return std::string();
+       }},
       {"--quiet", "", "no log lines on standard error",
        [](RuntimeOptions& o, const std::string&) {
          o.logToStderr = false;
@@ -252,6 +259,7 @@ int run(RuntimeOptions& options, const std::vector<engine::ScriptLine>& script) 
   engine::Runtime runtime(options);
   engine::Engine& engine = runtime.engine();
   if (logAds) SimpleLogger::Initialize();
+  if (autopilot) Autopilot::of(engine).setOn(true);
   if (options.startScene && engine.sceneIndexOf(*options.startScene) < 0) {
     std::vector<std::string> names;
     for (const auto& s : engine.buildList()) names.push_back(s.name);
