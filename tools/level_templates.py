@@ -24,6 +24,10 @@ BARRIER_SCALE = 1.3  # the barrier props span 4.6 m; the road is 6 m
 BOMB_SIDE = 1.4  # bombs sit this far from the centre line; the line passes on the other side
 LINE_SIDE = 1.2
 HOLD = 5.5  # the car waits this far before a barrier
+# The lift's deck is lengthened and its trigger moved to the far end of the deck, so the lift holds a car only
+# once the whole car is on the deck, whichever car it is.
+LIFT_STRETCH = 1.3
+LIFT_TRIGGER = {"center": [0, 1.2, 2.1], "size": [3, 2, 1.0]}
 
 
 def level_scale(n):
@@ -38,7 +42,7 @@ def level_scale(n):
 
 
 def read_prefab(path):
-    with open(os.path.join("assets", "prefabs", path + ".json")) as f:
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "prefabs", path + ".json")) as f:
         return json.load(f)["root"]
 
 
@@ -81,7 +85,7 @@ class Props:
         self.lift_height = top["position"][1]
         deck = find_path(lift, lambda o: o.get("name") == "Deck")
         assert self.lift_platform and deck, "props/lift: no platform tagged Lifting with a Deck"
-        self.lift_length = 6.0
+        self.lift_length = 6.0 * LIFT_STRETCH
         self.lift_has_process = has_component(lift, "Lifting_Process")
         table = read_prefab("props/turntable")
         roulette = component_fields(table, "Roulette")
@@ -301,8 +305,8 @@ class Course:
                 self.course.append(self.instance("road/wall", start, (0, heading, 0), (1, 1, b - a)))
         self.course.append(self.instance("road/plaza", (centre[0], self.y - 0.02, centre[2]), (0, self.h, 0),
                                          (2 * box / PLAZA, 1, 2 * box / PLAZA)))
-        self.waypoint(self.at(0), 4.0)
-        self.waypoint(centre, 2.5, "turntable", f"{self.root()}/Props/{name}/{self.props.table_path}")
+        self.waypoint(self.at(0), 8.0)
+        self.waypoint(centre, 3.0, "turntable", f"{self.root()}/Props/{name}/{self.props.table_path}")
         self.h = (self.h + 90) % 360
         self.x, self.z = centre[0], centre[2]
         self.waypoint(self.at(rad + 2), 5.0)
@@ -313,10 +317,13 @@ class Course:
         length = self.props.lift_length
         centre = self.at(length / 2)
         name = self.name("Lift")
-        self.things.append(self.instance("props/lift", centre, (0, self.h, 0), name=name))
+        self.things.append(self.instance("props/lift", centre, (0, self.h, 0), (1, 1, LIFT_STRETCH), name=name,
+                                         overrides=[{"path": self.props.lift_platform, "component": "BoxCollider",
+                                                     "fields": LIFT_TRIGGER}]))
         self.mark(self.at(0, -3), self.at(length, 3))
-        self.waypoint(self.at(0), 3.0)
-        self.waypoint(centre, 2.0, "lift", f"{self.root()}/Props/{name}/{self.props.lift_platform}")
+        self.waypoint(self.at(0), 8.0)
+        # The lift holds the car once its nose reaches the trigger; the car aims a little past the middle.
+        self.waypoint(self.at(length / 2 + 1.0), 3.0, "lift", f"{self.root()}/Props/{name}/{self.props.lift_platform}")
         self.y += self.props.lift_height
         self.x, self.y, self.z = self.at(length)
         self.waypoint(self.at(4), 4.0)
@@ -435,7 +442,7 @@ class Course:
 SKIES = {
     "day": {"zenith": [0.2, 0.42, 0.8, 1], "horizon": [0.74, 0.84, 0.94, 1], "ground": [0.45, 0.5, 0.42, 1],
             "sun": [1, 0.94, 0.78, 1], "fogStart": 90, "fogEnd": 480, "fogMax": 0.85},
-    "haze": {"zenith": [0.3, 0.5, 0.78, 1], "horizon": [0.85, 0.86, 0.86, 1], "ground": [0.5, 0.5, 0.46, 1],
+    "haze": {"zenith": [0.32, 0.52, 0.8, 1], "horizon": [0.82, 0.87, 0.9, 1], "ground": [0.5, 0.52, 0.46, 1],
              "sun": [1, 0.92, 0.7, 1], "fogStart": 60, "fogEnd": 380, "fogMax": 0.9},
     "evening": {"zenith": [0.16, 0.26, 0.55, 1], "horizon": [0.98, 0.72, 0.5, 1], "ground": [0.4, 0.36, 0.34, 1],
                 "sun": [1, 0.7, 0.4, 1], "fogStart": 80, "fogEnd": 450, "fogMax": 0.8},
@@ -473,7 +480,7 @@ def plans():
         c.straight(40, gates=[(20, "bar", 3, 3)])
         c.river(-20)
         c.ramp(40, -6)
-        c.straight(30, bombs=[(15, 1)])
+        c.straight(60, bombs=[(15, 1), (30, -1)], gates=[(46, "swing", 1, 0)])
         c.finish()
 
     def level5(c):
@@ -492,7 +499,7 @@ def plans():
         c.straight(50, gates=[(26, "bar", 3, 3)])
         c.river(10)
         c.ramp(44, -6)
-        c.straight(40, bombs=[(16, -1), (32, 1)])
+        c.straight(70, bombs=[(16, -1), (32, 1)], gates=[(52, "swing", 1, 1)])
         c.finish()
 
     def level7(c):
@@ -513,7 +520,7 @@ def plans():
         c.straight(30)
         c.ramp(44, -6)
         c.turntable()
-        c.straight(50, bombs=[(16, 1), (32, -1)])
+        c.straight(80, bombs=[(16, 1), (32, -1)], gates=[(58, "swing", 1, 0)])
         c.finish()
 
     def level9(c):
@@ -534,7 +541,7 @@ def plans():
         c.straight(30, gates=[(16, "bar", 3, 2.5)])
         c.ramp(44, -6)
         c.corner(1)
-        c.straight(40, bombs=[(14, -1), (28, 1)])
+        c.straight(70, bombs=[(14, -1), (28, 1)], gates=[(50, "bar", 3, 3)])
         c.finish()
 
     def level11(c):
