@@ -197,6 +197,7 @@ TEST(TouchCameraStored, AStoredViewThatIsNotANumberGivesWayToTheDefaults) {
 // Without the HUD's regions and wheels (the prefab as it is) touches do nothing and nothing breaks.
 TEST(TouchCameraUnwired, WithoutRegionsTouchesNeitherOrbitNorZoom) {
   CameraWorld cw;
+  engine::test::LogCapture log;  // no car in this world: the chase camera says so
   cw.world.engine.instantiate(cw.world.engine.assets().prefab("cameras/level_camera"));
   cw.frame();
   auto cameras = engine::FindObjectsOfType<TouchCamera>();
