@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "cameras/smoothing.h"
 #include "platform/content/reflect.h"
 #include "platform/services/log.h"
 
@@ -65,8 +64,8 @@ void AutoCamera::FollowTarget(float deltaTime) {
     Vector3 v = targetBody ? targetBody->velocity() : Vector3::zero();
     if (v.magnitude() > m_TargetVelocityLowerLimit) f = v.normalized();
     u = Vector3::up();
-    m_CurrentTurnAmount =
-        smoothing::smoothDamp(m_CurrentTurnAmount, 1, m_TurnSpeedVelocityChange, m_SmoothTurnTime, deltaTime);
+    m_CurrentTurnAmount = engine::Mathf::SmoothDamp(m_CurrentTurnAmount, 1, m_TurnSpeedVelocityChange,
+                                                    m_SmoothTurnTime, deltaTime);
   } else {
     float heading = std::atan2(f.x, f.z) * engine::Mathf::Rad2Deg;
     if (m_SpinTurnLimit > 0) {
@@ -75,8 +74,8 @@ void AutoCamera::FollowTarget(float deltaTime) {
       float desired =
           full == m_SpinTurnLimit ? 0 : Clamp01((spin - m_SpinTurnLimit) / (full - m_SpinTurnLimit));
       float reaction = m_CurrentTurnAmount > desired ? 0.1f : 1.0f;
-      m_CurrentTurnAmount =
-          smoothing::smoothDamp(m_CurrentTurnAmount, desired, m_TurnSpeedVelocityChange, reaction, deltaTime);
+      m_CurrentTurnAmount = engine::Mathf::SmoothDamp(m_CurrentTurnAmount, desired, m_TurnSpeedVelocityChange,
+                                                      reaction, deltaTime);
     } else {
       m_CurrentTurnAmount = 1;
     }

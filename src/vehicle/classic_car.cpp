@@ -15,7 +15,6 @@
 #include "platform/services/device.h"
 #include "state/extension_methods.h"
 #include "state/static_variables.h"
-#include "vehicle/smooth_damp.h"
 
 using engine::GameObject;
 using engine::Ref;
@@ -91,11 +90,11 @@ void Classic_Car::FixedUpdate() {
     return;
   }
   if (BrakeForce()) {
-    brakeTorque = SmoothDamp(brakeTorque, maxBrake, velocity, smoothBrake, dt);
+    brakeTorque = engine::Mathf::SmoothDamp(brakeTorque, maxBrake, velocity, smoothBrake, dt);
     if (wheels) wheels->_SetBrake(brakeTorque);
     show(Brake_Lights, true);
   } else if (speed < speedLimit) {
-    motorTorque = SmoothDamp(motorTorque, maxTorque, velocity, smoothTime, dt);
+    motorTorque = engine::Mathf::SmoothDamp(motorTorque, maxTorque, velocity, smoothTime, dt);
     if (wheels) wheels->_SetTourqe(ForwardAndReverse() * motorTorque);
     show(Brake_Lights, false);
   }
