@@ -5,6 +5,7 @@
 
 #include "controls/input_ctr.h"
 #include "platform/content/reflect.h"
+#include "platform/services/device.h"
 #include "platform/services/log.h"
 
 using engine::EventTriggerType;
@@ -32,6 +33,7 @@ void Steering_Controller::OnDisable() {
 void Steering_Controller::Update() {
   isValidTouch = steeringWheelPressed;
   if (!steeringWheelRect && steeringWheelTexture) SteeringWheelInit();
+  followScreenSize();
   SteeringWheelControlling();
   input = GetSteeringWheelInput();
   if (Input_CTR* hub = Input_CTR::Instance.get()) hub->Steerinput = input;
@@ -46,7 +48,22 @@ void Steering_Controller::SteeringWheelInit() {
     engine::Vector3 p = rect->position();
     steeringWheelCenter = {p.x, p.y};
   }
+  centreScreenWidth_ = engine::Screen::width();
+  centreScreenHeight_ = engine::Screen::height();
   SteeringWheelEventsInit();
+}
+
+void Steering_Controller::followScreenSize() {
+  engine::RectTransform* rect = steeringWheelRect.get();
+  if (!rect ||
+      (engine::Screen::width() == centreScreenWidth_ && engine::Screen::height() == centreScreenHeight_))
+    return;
+  centreScreenWidth_ = engine::Screen::width();
+  centreScreenHeight_ = engine::Screen::height();
+  engine::Vector3 p = rect->position();
+  steeringWheelCenter = {p.x, p.y};
+  // A finger held through the change turns the wheel from where it is now, not by the jump of the centre.
+  if (steeringWheelPressed) steeringWheelTempAngle = angleFromUp(steeringWheelTouchPos - steeringWheelCenter);
 }
 
 void Steering_Controller::SteeringWheelEventsInit() {

@@ -38,4 +38,9 @@ class Steering_Controller : public engine::Component {
   void SteeringWheelInit();
   void SteeringWheelEventsInit();
   void SteeringWheelControlling();
+  // Takes the wheel's centre again when the screen has changed size since it was taken.
+  void followScreenSize();
+
+  int centreScreenWidth_ = 0;  // the screen size the centre was taken at
+  int centreScreenHeight_ = 0;
 };

@@ -2,18 +2,21 @@
 // The controller of one level scene: builds the level template and the player's car when it is created,
 // runs the back key and the countdown, dispatches every HUD button by its object name, and plays out the
 // level's end (failed panel with revive, win panel with coins, the interstitial-gated moves).
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/audio/audio.h"
 #include "platform/content/assets.h"
+#include "platform/core/coroutine.h"
 #include "platform/core/game_object.h"
 #include "platform/ui/ui.h"
 #include "state/static_variables.h"
 
 class Game_Design : public engine::Component {
  public:
-  // The controller of the loaded level scene, looked up on first use; null when the scene has none.
+  // The controller of the loaded level scene, looked up on first use and again once the cached one is gone;
+  // null when the scene has none.
   static Game_Design* Instance();
 
   int Level_number = 0;
@@ -48,10 +51,17 @@ class Game_Design : public engine::Component {
   engine::Ref<engine::GameObject> LeveCompleteDoubleCoinsBtn;
   bool repeatLevel = false;
 
+  // Coins paid at the end of a level.
+  static constexpr int kFirstWinCoins = 100;
+  static constexpr int kReplayWinCoins = 20;
+
+  // The level's uniform scale and floor tiling by level number.
+  static float LevelScale(int levelNumber);
+  static float FloorTiling(int levelNumber);
+
   void Awake() override;
   void Start() override;
   void Update() override;
-  void OnDestroy() override;
 
   // Every HUD button calls this with its own object; the object's name selects the action.
   void GamePlayDesign(engine::GameObject* btn_name);
@@ -67,6 +77,41 @@ class Game_Design : public engine::Component {
   void WinConditionWait();
   void GameWinLogic();
 
+  // Asks for a rewarded advert and pays `RewardType` once it has been watched to the end.
   void BuyRewarded(enumRewardType RewardType);
+  // The same, for a button binding that names the reward ("DoubleCoins", "Revive", "SkipLevel").
+  void BuyRewardedNamed(const std::string& rewardName);
+  // Advances to the next level without an advert.
   void Skip();
+
+  // The moves out of a panel, each behind an interstitial when one is ready.
+  engine::Coroutine OnBtnResume();
+  engine::Coroutine OnBtnRestart();
+  engine::Coroutine OnBtnNext();
+  engine::Coroutine OnBtnMenu();
+
+  void OnResume();
+  void OnRestart();
+  void OnMenu();
+  void NextSceneLoad(bool isNext);
+  void UnlockNextLevel(bool getCoins);
+  void UpdateCoinUI(int rewardCoins, bool doubleCoins);
+  void OnTimerFinish();
+  void ShowNoThanks();
+  void OnRewardedVideoClosed(enumRewardType rewardType);
+  void FailedConditionWait();
+
+ private:
+  // Plays the pause: panels first, the time scale stops a moment later so the click is heard.
+  engine::Coroutine PauseRoutine();
+  // Shows the first ready interstitial behind the pre-advert cover, then runs `move`; with none ready (or
+  // none left after the cover's second) runs it at once and asks for all three variants.
+  engine::Coroutine InterstitialThen(std::function<void()> move);
+  void BuildLevelAndCar();
+  // The stored level to play, brought into 1..number of levels.
+  int PlayableLevel();
+  // The stored car when it exists and is owned, else car 0.
+  int PlayableCar();
+
+  engine::RoutineId noThanksRoutine_ = 0;
 };

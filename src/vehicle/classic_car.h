@@ -1,5 +1,8 @@
 #pragma once
-// The component on every car: the car's prices, handling values and the parts the driving model works with.
+// The component on every car. In a level it turns the driving input into wheel commands every physics step,
+// plays the engine, drives the brake and reverse lights, rights a tipped-over car and ends the level from the
+// car's side: a barrier or a bomb fails it, the finish wins it. In the menu scenes it only carries the car's
+// prices (garage mode).
 #include "platform/audio/audio.h"
 #include "platform/content/assets.h"
 #include "platform/core/game_object.h"
@@ -37,4 +40,33 @@ class Classic_Car : public engine::Component {
   // One hold shared by every car: no torque, brakes at brakeTorque, no steering.
   static inline bool autoBrake = false;
   float resetTime = 0;
+
+  void Start() override;
+  void FixedUpdate() override;
+  void Update() override;
+  void OnCollisionEnter(const engine::Collision& collision) override;
+  void OnTriggerEnter(engine::Collider& other) override;
+
+  // Puts the body's centre of mass on the COM marker (scaled by the car's own local scale).
+  void CenterOfMass();
+  void SoundCheck();
+  // The steer angle for this step, in degrees, from the stored control type.
+  float SteerInput() const;
+  bool BrakeForce() const;
+  // The accelerator: 1 drive, -1 reverse, 0 released.
+  float ForwardAndReverse() const;
+  // Rights the car once it has lain tipped over and slow for more than 3 seconds.
+  void ResetCar();
+  void BlinkingON();
+  void BlinkingOFF();
+  // Stop or start every animation of the scene, except those riding on the car (the explosion effect).
+  void AnimationStop();
+  void AnimationStart();
+  void LoadLevelFailedMenu();
+  void GameFailed();
+  void LoadLevelWonMenu();
+  void GameWon();
+
+ private:
+  void setSceneAnimations(bool enabled);
 };

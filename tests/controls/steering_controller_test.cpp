@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/hud_world.h"
+#include "platform/services/device.h"
 
 using engine::Vector2;
 using testing_support::HudWorld;
@@ -110,6 +111,21 @@ TEST_F(SteeringTest, DisablingReleasesAndZeroesTheInputButKeepsTheAngle) {
   EXPECT_FALSE(wheel->isSteeringWheelPressed());
   EXPECT_EQ(wheel->input, 0);
   EXPECT_NEAR(wheel->steeringWheelAngle, 90, 1e-3f);
+}
+
+TEST_F(SteeringTest, AfterTheScreenChangesSizeTheWheelTurnsAboutItsNewCentre) {
+  engine::Screen::setSize(1280, 720);
+  hud.frame();
+  Vector2 before = centre;
+  centre = hud.centreOf(wheel->gameObject());
+  ASSERT_GT(Vector2::Distance(before, centre), 50);
+  EXPECT_EQ(wheel->steeringWheelCenter, centre);
+  hud.input_.fingerDown(0, centre + Vector2{0, 100});
+  hud.frame();
+  fingerAt({100, 100});
+  fingerAt({100, 0});  // a quarter turn clockwise
+  EXPECT_NEAR(wheel->steeringWheelAngle, 90, 1e-3f);
+  EXPECT_FLOAT_EQ(hub->Steerinput, 0.33f);
 }
 
 // The wheel's pointer listeners belong to the controller: once it alone is destroyed they are skipped.

@@ -152,6 +152,22 @@ float LerpAngle(float a, float b, float t) {
   return a + DeltaAngle(a, b) * Clamp01(t);
 }
 
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime) {
+  smoothTime = std::max(0.0001f, smoothTime);
+  const float omega = 2.0f / smoothTime;
+  const float x = omega * deltaTime;
+  const float e = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+  const float change = current - target;
+  const float temp = (velocity + omega * change) * deltaTime;
+  velocity = (velocity - omega * temp) * e;
+  float result = target + (change + temp) * e;
+  if ((target - current > 0.0f) == (result > target)) {
+    result = target;
+    velocity = 0;
+  }
+  return result;
+}
+
 float MoveTowardsAngle(float current, float target, float maxDelta) {
   float delta = DeltaAngle(current, target);
   if (std::fabs(delta) <= maxDelta) return target;

@@ -25,6 +25,10 @@ float DeltaAngle(float current, float target);  // shortest signed difference, (
 float LerpAngle(float a, float b, float t);
 float MoveTowardsAngle(float current, float target, float maxDelta);
 float SmoothStep(float from, float to, float t);
+// Critically damped smoothing, one step of deltaTime from current toward target in about smoothTime seconds,
+// no speed cap. velocity is the caller's, carried between steps; a step that would pass the target stops on
+// it and clears the velocity.
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime);
 bool Approximately(float a, float b);
 int RoundToInt(float v);  // halves to even
 float Sign(float v);      // 1 for v >= 0, -1 otherwise

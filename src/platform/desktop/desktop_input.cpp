@@ -33,6 +33,7 @@ Vector2 DesktopInput::toScreen(float windowX, float windowY) const {
 
 void DesktopInput::handle(const SDL_Event& e) {
   InputState& in = Input::state();
+  in.mouseFinger = kMouseFinger;
   switch (e.type) {
     case SDL_MOUSEMOTION: {
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;

@@ -400,6 +400,10 @@ void UiRenderer::collect(int frame, Vector2 offset) {
     float radius = std::min(std::min(sizePx.x, sizePx.y) * 0.25f, 16.0f * sy);
     Color c = g->color;
     c.a = alpha;
+    // A button that can't be pressed is drawn washed out, as the player expects of a disabled button.
+    if (const Button* button = object->GetComponent<Button>(); button && !button->IsInteractable()) {
+      c = {c.r * 0.45f + 0.3f, c.g * 0.45f + 0.3f, c.b * 0.45f + 0.3f, c.a * 0.6f};
+    }
     quad(corners, c, static_cast<float>(shape), sizePx, fill, radius, "");
     ++graphics_;
   }

@@ -175,10 +175,18 @@ void Input::poll(Engine& engine) {
     for (int b = 1; b < kMouseButtons; ++b) f.mouseDown[b] = f.mouseUp[b] = false;
   } else {
     f.mousePosition = f.raw.mousePosition;
+    bool leftBefore = f.mouseHeld[0];
     for (int b = 0; b < kMouseButtons; ++b) {
       f.mouseHeld[b] = f.realMouseHeld[b];
       f.mouseDown[b] = f.realMouseHeld[b] && !realHeldBefore[b];
       f.mouseUp[b] = !f.realMouseHeld[b] && realHeldBefore[b];
+    }
+    if (f.raw.mouseFinger >= 0) {
+      for (const Touch& t : f.touches)
+        if (t.fingerId == f.raw.mouseFinger && t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled)
+          f.mouseHeld[0] = true;
+      f.mouseDown[0] = f.mouseHeld[0] && !leftBefore;
+      f.mouseUp[0] = !f.mouseHeld[0] && leftBefore;
     }
   }
   f.scroll = {0, f.raw.scrollDelta};

@@ -67,6 +67,9 @@ class InputState {
   Vector3 acceleration{0, 0, -1};  // in g; a phone lying flat reads (0, 0, -1)
   Vector2 mousePosition;
   bool mousePresent = false;  // a real mouse drives the mouse pointer of the UI
+  // The finger a desktop backend feeds the left mouse button as (-1: none); mouse button 0 follows it, so
+  // code that reads the mouse button sees the same press the UI sees as a touch.
+  int mouseFinger = -1;
   float scrollDelta = 0;      // notches since the last poll
 
   const std::vector<RawEvent>& pending() const { return events_; }

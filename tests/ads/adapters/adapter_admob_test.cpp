@@ -44,6 +44,8 @@ struct Rig {
     ThreadSaveExecutor::Instance.reset();
     SimpleLogger::resetForTests();
     SimpleLogger::Initialize();
+    // A splash scene run by an earlier test leaves the start-up's families value behind.
+    AdapterAdMob::designedForFamiliesSource = nullptr;
     std::string error;
     auto parsed = AdProfile::parse(profileText, error);
     EXPECT_TRUE(parsed) << error;

@@ -381,6 +381,24 @@ TEST(MathfTest, ScalarHelpers) {
   EXPECT_EQ(Mathf::Sign(-0.1f), -1);
 }
 
+TEST(MathfTest, SmoothDampEasesInWithoutOvershootAndStopsOnTheTarget) {
+  float v = 0, x = 0;
+  x = Mathf::SmoothDamp(x, 1000, v, 0.25f, 0.02f);
+  EXPECT_NEAR(x, 6.45f, 0.05f);  // a critically damped start: slow first step
+  for (int i = 1; i < 25; ++i) x = Mathf::SmoothDamp(x, 1000, v, 0.25f, 0.02f);
+  EXPECT_NEAR(x, 908, 2);  // after 0.5 s
+  for (int i = 0; i < 500; ++i) {
+    x = Mathf::SmoothDamp(x, 1000, v, 0.25f, 0.02f);
+    ASSERT_LE(x, 1000);
+  }
+  EXPECT_NEAR(x, 1000, 0.01f);
+  v = 500;  // a step that would pass the target stops on it and clears the velocity
+  EXPECT_EQ(Mathf::SmoothDamp(999, 1000, v, 0.25f, 0.02f), 1000);
+  EXPECT_EQ(v, 0);
+  v = 5;
+  EXPECT_EQ(Mathf::SmoothDamp(1, 1, v, 0, 0.02f), 1);  // a zero smooth time is clamped, not a division by 0
+}
+
 TEST(MathfTest, Approximately) {
   EXPECT_TRUE(Mathf::Approximately(1.0f, 1.0f + 1e-7f));
   EXPECT_FALSE(Mathf::Approximately(1.0f, 1.00001f));

@@ -103,6 +103,27 @@ TEST_F(InputTest, OnTheDesktopTheRealMouseDrivesButtonsAndTheWheel) {
   EXPECT_FLOAT_EQ(Input::GetAxis("Mouse ScrollWheel"), 0.0f);
 }
 
+// The desktop window feeds its left button as a finger for the UI; the button still reads as held.
+TEST_F(InputTest, OnTheDesktopTheMouseFingerHoldsButtonZero) {
+  Application::setPlatform(RuntimePlatform::Desktop);
+  raw.mouseFinger = 0;
+  raw.fingerDown(1, {5, 5});  // another finger is not the mouse
+  frame();
+  EXPECT_FALSE(Input::GetMouseButton(0));
+  raw.fingerDown(0, {10, 10});
+  frame();
+  EXPECT_TRUE(Input::GetMouseButtonDown(0));
+  frame();
+  EXPECT_TRUE(Input::GetMouseButton(0));
+  EXPECT_FALSE(Input::GetMouseButtonDown(0));
+  raw.fingerUp(0, {10, 10});
+  frame();
+  EXPECT_TRUE(Input::GetMouseButtonUp(0));
+  frame();
+  EXPECT_FALSE(Input::GetMouseButton(0));
+  EXPECT_FALSE(Input::GetMouseButtonUp(0));
+}
+
 TEST_F(InputTest, HorizontalAxisRampsTowardTheHeldKeyAndSnapsOnReversal) {
   raw.keyDown("right");
   world.frames(10, 0.05);  // 3 per second: 0.15 each

@@ -1,0 +1,86 @@
+#include "cameras/camera_swipe.h"
+
+#include "platform/content/reflect.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/services/device.h"
+
+using engine::Input;
+using engine::Quaternion;
+using engine::Vector3;
+using engine::Mathf::Clamp;
+using engine::Mathf::Clamp01;
+using engine::Mathf::Lerp;
+
+namespace {
+engine::Ref<CameraSwipe> instance;
+constexpr float kMouseGain = 0.02f;
+}  // namespace
+
+CameraSwipe* CameraSwipe::Instance() {
+  if (!instance) instance = engine::FindObjectOfType<CameraSwipe>(true);
+  return instance.get();
+}
+
+void CameraSwipe::Start() {
+  Vector3 e = transform()->rotation().eulerAngles();
+  rotationYAxis = e.y;
+  // Euler angles read back in 0..360; a camera tipped up reads as a negative pitch, not one near 360.
+  rotationXAxis = e.x > 180.0f ? e.x - 360.0f : e.x;
+}
+
+void CameraSwipe::GetTarget(engine::GameObject* selected) {
+  target = selected;
+}
+
+bool CameraSwipe::GetTouchPosition() const {
+  const DragArea* area = dragArea.get();
+  return area && area->dragOnSurfaces;
+}
+
+float CameraSwipe::ClampAngle_One(float angle, float min, float max) {
+  if (angle < -360.0f) angle += 360.0f;
+  if (angle > 360.0f) angle -= 360.0f;
+  return Clamp(angle, min, max);
+}
+
+void CameraSwipe::LateUpdate() {
+  if (!target) return;
+  const float dt = engine::Time::deltaTime();
+  if (engine::Application::isMobilePlatform()) {
+    if (Input::touchCount() == 1 && GetTouchPosition()) {
+      engine::Touch touch = Input::GetTouch(0);
+      velocityX += touch.deltaPosition.x * moveSpeed;
+      velocityY += touch.deltaPosition.y * moveSpeed;
+    }
+  } else if (Input::GetMouseButton(0)) {
+    velocityX += xSpeed * Input::GetAxis("Mouse X") * kMouseGain;
+    velocityY += ySpeed * Input::GetAxis("Mouse Y") * kMouseGain;
+  }
+
+  rotationYAxis += velocityX;
+  rotationXAxis = ClampAngle_One(rotationXAxis - velocityY, yMinLimit, yMaxLimit);
+  Quaternion rotation = Quaternion::Euler(rotationXAxis, rotationYAxis, 0);
+  engine::Transform* self = transform();
+  self->setLocalRotation(rotation);
+  self->setLocalPosition(rotation * Vector3{0, 0, -distance});
+
+  velocityX = Lerp(velocityX, 0, Clamp01(dt * smoothTime));
+  velocityY = Lerp(velocityY, 0, Clamp01(dt * smoothTime));
+}
+
+BARRICADE_COMPONENT(CameraSwipe) {
+  t.field("target", &CameraSwipe::target);
+  t.field("distance", &CameraSwipe::distance);
+  t.field("xSpeed", &CameraSwipe::xSpeed);
+  t.field("ySpeed", &CameraSwipe::ySpeed);
+  t.field("yMinLimit", &CameraSwipe::yMinLimit);
+  t.field("yMaxLimit", &CameraSwipe::yMaxLimit);
+  t.field("smoothTime", &CameraSwipe::smoothTime);
+  t.field("rotationYAxis", &CameraSwipe::rotationYAxis);
+  t.field("rotationXAxis", &CameraSwipe::rotationXAxis);
+  t.field("velocityX", &CameraSwipe::velocityX);
+  t.field("velocityY", &CameraSwipe::velocityY);
+  t.field("moveSpeed", &CameraSwipe::moveSpeed);
+  t.field("dragArea", &CameraSwipe::dragArea);
+}

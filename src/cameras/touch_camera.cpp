@@ -1,0 +1,150 @@
+#include "cameras/touch_camera.h"
+
+#include <cmath>
+
+#include "level/game_design.h"
+#include "platform/content/reflect.h"
+#include "platform/core/engine.h"
+#include "platform/services/device.h"
+#include "platform/services/log.h"
+#include "state/static_variables.h"
+
+using engine::Input;
+using engine::Quaternion;
+using engine::Touch;
+using engine::TouchPhase;
+using engine::Vector3;
+using engine::Mathf::Clamp;
+using engine::Mathf::Clamp01;
+using engine::Mathf::Lerp;
+
+namespace {
+
+constexpr float kTouchGain = 0.005f;  // degrees per pixel of finger movement
+constexpr float kMouseGain = 0.02f;   // times the speed and the mouse axis
+constexpr float kPinchGain = 0.05f;   // distance per pixel of pinch
+constexpr float kScrollGain = 5.0f;   // distance per unit of the scroll axis (0.5 a wheel notch)
+constexpr float kZoomEasing = 5.0f;   // per second
+
+bool dragging(const engine::Ref<DragArea>& area) {
+  const DragArea* a = area.get();
+  return a && a->dragOnSurfaces;
+}
+
+bool held(const engine::Ref<Steering_Controller>& wheel) {
+  const Steering_Controller* w = wheel.get();
+  return w && w->isValidTouch;
+}
+
+// A stored value that is not a number gives way to the default.
+float storedOr(const StoredValue<float>& stored, const char* what) {
+  float v = stored.get();
+  if (std::isfinite(v)) return v;
+  engine::Log::warning(std::string("The stored camera ") + what + " is not a number; the default is used");
+  return stored.defaultValue();
+}
+
+}  // namespace
+
+float TouchCamera::ClampAngle(float angle, float min, float max) {
+  if (angle < -360.0f) angle += 360.0f;
+  if (angle > 360.0f) angle -= 360.0f;
+  return Clamp(angle, min, max);
+}
+
+bool TouchCamera::isOkTouchPosition(const Touch&) const {
+  return dragging(dragAreaLeft) || dragging(dragAreaRight);
+}
+
+bool TouchCamera::steeringHeld() const {
+  return held(steeringLeft) || held(steeringRight);
+}
+
+bool TouchCamera::relaxDragged() const {
+  return dragging(relaxAreaLeft) || dragging(relaxAreaRight);
+}
+
+void TouchCamera::HideLevelHelp() {
+  if (Game_Design* level = Game_Design::Instance()) level->HideHelp();
+}
+
+void TouchCamera::Start() {
+  rotationXAxis = storedOr(Static_Variables::iRotationXAxis, "pitch");
+  rotationYAxis = storedOr(Static_Variables::iRotationYAxis, "yaw");
+  tDistance = storedOr(Static_Variables::iCameraDistance, "distance");
+}
+
+void TouchCamera::OnDisable() {
+  // A camera that never started holds no view of its own to keep.
+  if (!started()) return;
+  Static_Variables::iRotationXAxis = rotationXAxis;
+  Static_Variables::iRotationYAxis = rotationYAxis;
+  Static_Variables::iCameraDistance = tDistance;
+}
+
+void TouchCamera::LateUpdate() {
+  if (!enorbit || !target) return;
+  const float dt = engine::Time::deltaTime();
+  const bool phone = engine::Application::isMobilePlatform();
+
+  if (phone) {
+    const int touches = Input::touchCount();
+    if (touches == 1) {
+      Touch touch = Input::GetTouch(0);
+      if (isOkTouchPosition(touch) && !relaxDragged() && !steeringHeld() &&
+          touch.phase == TouchPhase::Moved) {
+        velocityX += touch.deltaPosition.x * kTouchGain;
+        velocityY += touch.deltaPosition.y * kTouchGain;
+      }
+    }
+    if (touches > 0) HideLevelHelp();
+  } else if (Input::GetMouseButton(0)) {
+    velocityX += xSpeed * Input::GetAxis("Mouse X") * kMouseGain;
+    velocityY += ySpeed * Input::GetAxis("Mouse Y") * kMouseGain;
+    HideLevelHelp();
+  }
+
+  rotationYAxis += velocityX;
+  rotationXAxis = ClampAngle(rotationXAxis - velocityY, yMinLimit, yMaxLimit);
+  Quaternion rotation = Quaternion::Euler(rotationXAxis, rotationYAxis, 0);
+
+  const TouchZoom* zoom = touchZoom.get();
+  tDistance = Clamp(tDistance - kPinchGain * (zoom ? zoom->touchValue : 0.0f), distanceMin, distanceMax);
+  // Away from a phone the mouse wheel zooms as well.
+  if (!phone)
+    tDistance =
+        Clamp(tDistance - kScrollGain * Input::GetAxis("Mouse ScrollWheel"), distanceMin, distanceMax);
+  distance = Lerp(distance, tDistance, Clamp01(kZoomEasing * dt));
+
+  engine::Transform* self = transform();
+  self->setLocalRotation(rotation);
+  self->setLocalPosition(rotation * Vector3{0, 0, -distance});
+
+  velocityX = Lerp(velocityX, 0, Clamp01(dt * smoothTime));
+  velocityY = Lerp(velocityY, 0, Clamp01(dt * smoothTime));
+}
+
+BARRICADE_COMPONENT(TouchCamera) {
+  t.field("target", &TouchCamera::target);
+  t.field("distance", &TouchCamera::distance);
+  t.field("xSpeed", &TouchCamera::xSpeed);
+  t.field("ySpeed", &TouchCamera::ySpeed);
+  t.field("yMinLimit", &TouchCamera::yMinLimit);
+  t.field("yMaxLimit", &TouchCamera::yMaxLimit);
+  t.field("distanceMin", &TouchCamera::distanceMin);
+  t.field("distanceMax", &TouchCamera::distanceMax);
+  t.field("smoothTime", &TouchCamera::smoothTime);
+  t.field("rotationYAxis", &TouchCamera::rotationYAxis);
+  t.field("rotationXAxis", &TouchCamera::rotationXAxis);
+  t.field("velocityX", &TouchCamera::velocityX);
+  t.field("velocityY", &TouchCamera::velocityY);
+  t.field("tDistance", &TouchCamera::tDistance);
+  t.field("touchZoom", &TouchCamera::touchZoom);
+  t.field("dragAreaLeft", &TouchCamera::dragAreaLeft);
+  t.field("dragAreaRight", &TouchCamera::dragAreaRight);
+  t.field("steeringLeft", &TouchCamera::steeringLeft);
+  t.field("steeringRight", &TouchCamera::steeringRight);
+  t.field("relaxAreaLeft", &TouchCamera::relaxAreaLeft);
+  t.field("relaxAreaRight", &TouchCamera::relaxAreaRight);
+  t.field("enorbit", &TouchCamera::enorbit);
+}
