@@ -77,8 +77,12 @@ TEST(LevelTemplates, TwelveOrMoreLevelsEachWithOneStartOneFinishAndADrivingLine)
       if (p->wait == Waypoint::Wait::None) continue;
       ASSERT_TRUE(p->target) << "a wait names what it waits for";
       GameObject* target = p->target.get();
-      if (p->wait == Waypoint::Wait::Barrier) EXPECT_TRUE(hasTagBelow(target, "Barrier"));
-      if (p->wait == Waypoint::Wait::Lift) EXPECT_TRUE(target->CompareTag("Lifting"));
+      if (p->wait == Waypoint::Wait::Barrier) {
+        EXPECT_TRUE(hasTagBelow(target, "Barrier"));
+      }
+      if (p->wait == Waypoint::Wait::Lift) {
+        EXPECT_TRUE(target->CompareTag("Lifting"));
+      }
     }
     // The line starts ahead of the car and ends a little past the finish line.
     const Transform& spawn = spawns[0]->transform();
