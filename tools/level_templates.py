@@ -289,12 +289,13 @@ class Course:
             o["overrides"] = {"Roulette": {"to": self.h + 90, "is_loop": False, "is_start": False}}
         self.things.append(o)
         box = rad + 0.5
-        self.mark(self.at(0, -box - WALL), self.at(2 * box, box + WALL))
+        near, far = rad - box, rad + box  # the square round the table, along the way in
+        self.mark(self.at(near, -box - WALL), self.at(far, box + WALL))
         # A square of walls around the table, open where the car comes in and where it leaves.
         h0 = self.h
-        for heading, corner, opening in ((h0 - 90, self.at(0, box), True), (h0, self.at(0, -box), False),
-                                         (h0 + 90, self.at(2 * box, -box), False),
-                                         (h0 + 180, self.at(2 * box, box), True)):
+        for heading, corner, opening in ((h0 - 90, self.at(near, box), True), (h0, self.at(near, -box), False),
+                                         (h0 + 90, self.at(far, -box), False),
+                                         (h0 + 180, self.at(far, box), True)):
             (fx, fz), (rx, rz) = heading_vectors(heading)
             base = (corner[0] - rx * WALL / 2, corner[1], corner[2] - rz * WALL / 2)
             length = 2 * box
@@ -309,8 +310,8 @@ class Course:
         self.waypoint(centre, 3.0, "turntable", f"{self.root()}/Props/{name}/{self.props.table_path}")
         self.h = (self.h + 90) % 360
         self.x, self.z = centre[0], centre[2]
-        self.waypoint(self.at(rad + 2), 5.0)
-        self.x, self.y, self.z = self.at(rad + 0.5)
+        self.waypoint(self.at(box + 1.5), 5.0)
+        self.x, self.y, self.z = self.at(box)
 
     def lift(self):
         """The car stops on the lift's deck and rides up to the road above."""
