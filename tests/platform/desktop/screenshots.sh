@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Screenshots of the splash screen and the HUD test scene from the real game window under Xvfb (Mesa's
+# Screenshots of the splash screen, the HUD test scene and a level from the real game window under Xvfb (Mesa's
 # software renderer), each checked against a headless scene dump of the same screen: not blank, and the
 # named UI objects show their colours at their screen rectangles. The pictures and dumps stay in OUTDIR.
 #   screenshots.sh BARRICADE CHECKER OUTDIR
@@ -35,6 +35,8 @@ shoot() {
 status=0
 shoot splash 0.3 -- Background Title percentage || status=1
 shoot hud_test 1.0 --scene HudTest -- steeringWheel gas brake gear caption || status=1
+# A level under way, driven by the autopilot: the HUD reads over the course, the sky and the car.
+shoot level 3.0 --scene Level --autopilot -- steeringWheel gas brake gear levelCaption || status=1
 # The HUD driven by mouse and keyboard, when xdotool is there to send them: R puts the gear in reverse (the R
 # lights up, as after a tap on the gear in a headless run) and the mouse turns the steering wheel and holds it.
 if command -v xdotool >/dev/null 2>&1; then
