@@ -12,6 +12,7 @@
 #include "platform/automation/automation.h"
 #include "platform/core/runtime.h"
 #include "platform/input/input.h"
+#include "platform/render/render_components.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui.h"
 #include "state/static_variables.h"
@@ -64,7 +65,7 @@ struct Box {
   float half[3];
 };
 
-Box unitBoxOf(const engine::Transform& t) {
+Box boxOf(const engine::Transform& t, Vector3 half) {
   engine::Matrix4x4 m = t.localToWorldMatrix();
   Box b;
   b.centre = m.MultiplyPoint3x4(Vector3::zero());
@@ -73,7 +74,7 @@ Box unitBoxOf(const engine::Transform& t) {
     Vector3 a = m.MultiplyVector(units[i]);
     float len = a.magnitude();
     b.axis[i] = len > 1e-6f ? a / len : units[i];
-    b.half[i] = len * 0.5f;
+    b.half[i] = len * (i == 0 ? half.x : i == 1 ? half.y : half.z);
   }
   return b;
 }
@@ -108,8 +109,20 @@ float timeToCover(float distance, float v, float top, float pickup) {
   return t1 + (distance - d1) / std::max(top, 0.1f);
 }
 
-bool isStop(const Waypoint* w) {
-  return w && (w->wait == Waypoint::Wait::Turntable || w->wait == Waypoint::Wait::Lift);
+constexpr int kBarrier = static_cast<int>(Waypoint::Wait::Barrier);
+constexpr int kTurntable = static_cast<int>(Waypoint::Wait::Turntable);
+constexpr int kLift = static_cast<int>(Waypoint::Wait::Lift);
+
+// Half the size of a mesh before its object's scale.
+std::optional<Vector3> meshHalfSize(const GameObject* g) {
+  auto* filter = g->GetComponent<engine::MeshFilter>();
+  if (!filter || !filter->enabled()) return std::nullopt;
+  const std::string& m = filter->mesh;
+  if (m == "box" || m == "sphere") return Vector3{0.5f, 0.5f, 0.5f};
+  if (m == "cylinder" || m == "capsule") return Vector3{0.5f, 1.0f, 0.5f};
+  if (m == "plane") return Vector3{5, 0, 5};
+  if (m == "quad") return Vector3{0.5f, 0.5f, 0};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -179,7 +192,8 @@ void Autopilot::endFrame() {
 void Autopilot::startRun() {
   engine::Engine* e = engine();
   line_.clear();
-  for (Waypoint* w : DrivingLine::waypoints()) line_.push_back({w->transform()->position(), w});
+  for (Waypoint* w : DrivingLine::waypoints())
+    line_.push_back({w->transform()->position(), static_cast<int>(w->wait), w->target, w->speed});
   gates_.assign(line_.size(), {});
   rides_.assign(line_.size(), {});
   committed_.assign(line_.size(), false);
@@ -216,7 +230,7 @@ float Autopilot::along(size_t i, Vector3 p) const {
 void Autopilot::watchGates() {
   double now = engine()->time();
   for (size_t i = 0; i < line_.size(); ++i) {
-    if (line_[i].waypoint->wait != Waypoint::Wait::Barrier) continue;
+    if (line_[i].wait != kBarrier) continue;
     Gate& g = gates_[i];
     bool clear = gateClear(i);
     if (!g.seen) {
@@ -237,7 +251,7 @@ void Autopilot::watchGates() {
 
 // Whether every part of the barrier tagged "Barrier" is out of the car-sized box the car drives through.
 bool Autopilot::gateClear(size_t index) const {
-  GameObject* gate = line_[index].waypoint->target.get();
+  GameObject* gate = line_[index].target.get();
   if (!gate) return true;
   const engine::Transform& t = gate->transform();
   Box way;
@@ -253,7 +267,8 @@ bool Autopilot::gateClear(size_t index) const {
     todo.pop_back();
     GameObject* g = n->gameObject();
     if (!g->activeInHierarchy()) continue;
-    if (g->CompareTag("Barrier") && overlap(way, unitBoxOf(*n))) clear = false;
+    if (g->CompareTag("Barrier"))
+      if (auto half = meshHalfSize(g); half && overlap(way, boxOf(*n, *half))) clear = false;
     for (const engine::Transform* c : n->children()) todo.push_back(c);
   }
   return clear;
@@ -264,7 +279,7 @@ bool Autopilot::mayPass(size_t index, float distance) {
   Gate& g = gates_[index];
   if (!g.clear) return false;
   double now = engine()->time();
-  float top = index + 1 < line_.size() ? line_[index + 1].waypoint->speed : 8.0f;
+  float top = index + 1 < line_.size() ? line_[index + 1].speed : 8.0f;
   float need = timeToCover(distance + kCarLength * 0.5f + 1.0f, speed_, top, kPickup) + 0.4f;
   if (g.sawOpening && g.openFor >= 0 && g.since + g.openFor - now >= need) return true;
   // Waiting at the hold point, it opened: go at once.
@@ -277,7 +292,7 @@ bool Autopilot::mayPass(size_t index, float distance) {
 bool Autopilot::rideDone(size_t index) {
   Ride& r = rides_[index];
   double now = engine()->time();
-  GameObject* target = line_[index].waypoint->target.get();
+  GameObject* target = line_[index].target.get();
   Vector3 p = target ? target->transform().position() : Vector3::zero();
   float h = target ? headingOf(target->transform()) : 0.0f;
   if (!r.watching) {
@@ -320,14 +335,14 @@ void Autopilot::drive(float dt) {
 
   // Pass the points behind the car; stop where a point says to wait.
   while (next_ < line_.size()) {
-    Waypoint* w = line_[next_].waypoint;
-    if (isStop(w)) {
+    const Point& w = line_[next_];
+    if (w.wait == kTurntable || w.wait == kLift) {
       if (!rideDone(next_)) break;
       ++next_;
       heldSince_ = -1;
       continue;
     }
-    if (w->wait == Waypoint::Wait::Barrier && !committed_[next_]) break;
+    if (w.wait == kBarrier && !committed_[next_]) break;
     if (along(next_, p) >= 1.0f || flatDistance(p, line_[next_].position) < 1.5f) {
       ++next_;
       continue;
@@ -351,9 +366,9 @@ void Autopilot::drive(float dt) {
     path.push_back(line_[i].position);
     distances.push_back(d);
     indices.push_back(i);
-    Waypoint* w = line_[i].waypoint;
-    if (w->wait == Waypoint::Wait::Barrier && !committed_[i]) {
-      GameObject* gate = w->target.get();
+    const Point& w = line_[i];
+    if (w.wait == kBarrier && !committed_[i]) {
+      GameObject* gate = w.target.get();
       float toGate = gate ? flatDistance(line_[i].position, gate->transform().position()) : 0.0f;
       if (mayPass(i, d + toGate)) {
         committed_[i] = true;
@@ -361,14 +376,14 @@ void Autopilot::drive(float dt) {
         block = i;
         break;
       }
-    } else if (w->wait == Waypoint::Wait::Barrier && committed_[i] && !gates_[i].clear &&
-               along(i, p) < 1.0f && flatDistance(p, line_[i].position) > speed_ * speed_ / 12.0f + 0.5f) {
+    } else if (w.wait == kBarrier && committed_[i] && !gates_[i].clear && along(i, p) < 1.0f &&
+               flatDistance(p, line_[i].position) > speed_ * speed_ / 12.0f + 0.5f) {
       // It closed again before the car got there: wait after all.
       committed_[i] = false;
       block = i;
       break;
     }
-    if (isStop(w)) {
+    if (w.wait == kTurntable || w.wait == kLift) {
       block = i;
       break;
     }
@@ -376,12 +391,11 @@ void Autopilot::drive(float dt) {
   }
 
   // Speed: the point's own, and slow enough to make every slower point ahead.
-  float target = line_[next_].waypoint->speed;
+  float target = line_[next_].speed;
   for (size_t k = 0; k < indices.size(); ++k) {
     size_t i = indices[k];
-    float arrive = i == block ? 0.0f
-                              : std::min(line_[i].waypoint->speed,
-                                         i + 1 < line_.size() ? line_[i + 1].waypoint->speed : 0.0f);
+    float arrive =
+        i == block ? 0.0f : std::min(line_[i].speed, i + 1 < line_.size() ? line_[i + 1].speed : 0.0f);
     float room = std::max(0.0f, distances[k] - (i == block ? kStopMargin : 0.0f));
     target = std::min(target, std::sqrt(arrive * arrive + 2 * kBraking * room));
   }

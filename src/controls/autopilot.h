@@ -21,8 +21,6 @@
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 
-class Waypoint;
-
 class Autopilot final : public engine::EngineSystem {
  public:
   enum class Outcome { Driving, Won, Failed };
@@ -75,9 +73,12 @@ class Autopilot final : public engine::EngineSystem {
     double stillSince = 0;
     double arrived = -1;  // when the car stopped on it
   };
+  // A waypoint as it was when the level started.
   struct Point {
     engine::Vector3 position;
-    Waypoint* waypoint;
+    int wait = 0;  // Waypoint::Wait
+    engine::Ref<engine::GameObject> target;
+    float speed = 0;
   };
 
   void startRun();
