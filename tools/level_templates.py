@@ -23,6 +23,7 @@ PLAZA = 14.0
 BARRIER_SCALE = 1.3  # the barrier props span 4.6 m; the road is 6 m
 BOMB_SIDE = 1.4  # bombs sit this far from the centre line; the line passes on the other side
 LINE_SIDE = 1.2
+BOMB_SCALE = 1.25
 HOLD = 5.5  # the car waits this far before a barrier
 # The lift's deck is lengthened and its trigger moved to the far end of the deck, so the lift holds a car only
 # once the whole car is on the deck, whichever car it is.
@@ -204,8 +205,11 @@ class Course:
         for s, kind, what in events:
             if kind == "bomb":
                 side = what
-                self.things.append(self.instance("props/bomb", self.at(s, side * BOMB_SIDE), (0, self.h, 0),
-                                                 name=self.name("Bomb")))
+                # A little larger than the prop, on a yellow and black plate, so it reads from the chase camera.
+                self.things.append(self.instance(
+                    "props/bomb", self.at(s, side * BOMB_SIDE), (0, self.h, 0), (BOMB_SCALE,) * 3,
+                    name=self.name("Bomb"),
+                    overrides=[{"path": "Base", "component": "MeshRenderer", "fields": {"materials": ["hazard"]}}]))
                 self.waypoint(self.at(s - 6, -side * LINE_SIDE), min(speed, 9.0))
                 self.waypoint(self.at(s + 3, -side * LINE_SIDE), min(speed, 9.0))
             else:
