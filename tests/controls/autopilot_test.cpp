@@ -38,6 +38,19 @@ TEST(Autopilot, WinsLevelsFromTheFirstToTheTwelfthWithEveryKindOfSteering) {
   }
 }
 
+TEST(Autopilot, PressesTheHudsPedalsAndLetsGoWhenSwitchedOff) {
+  TempDir dir;
+  // A second of brake first, then the gas pedal held down: the input hub hears the HUD's pedal.
+  GameRun run = runGame(
+      "--ads none",
+      "set-int Current_Level 1\nload-scene Level\nautopilot on\nwait 0.5\n"
+      "expect-field LevelHud Input_CTR isbarke true\nwait 2\n"
+      "expect-field LevelHud Input_CTR ForwardInput 1\nexpect-field LevelHud Input_CTR isbarke false\n"
+      "autopilot off\nwait 0.1\nexpect-field LevelHud Input_CTR ForwardInput 0\n",
+      dir);
+  EXPECT_EQ(run.status, 0) << run.out;
+}
+
 TEST(Autopilot, ScriptCommandsAreCheckedAndAnUnwonLevelFailsTheScript) {
   TempDir dir;
   GameRun bad = runGame("", "autopilot maybe\n", dir);
