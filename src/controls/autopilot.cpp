@@ -166,9 +166,11 @@ std::string Autopilot::report() const {
 void Autopilot::endFrame() {
   engine::Engine* e = engine();
   if (!e || !on_) return;
+  // The splash and the menu (build indices 0 and 1) show cars but play no level.
   GameObject* car = nullptr;
-  if (GameObject* g = GameObject::FindWithTag("Player"))
-    if (auto* c = g->GetComponent<Classic_Car>(); c && !c->garageMode) car = g;
+  if (e->activeScene().buildIndex > 1)
+    if (GameObject* g = GameObject::FindWithTag("Player"))
+      if (auto* c = g->GetComponent<Classic_Car>(); c && !c->garageMode) car = g;
   if (car != car_.get()) {
     stopRun();
     if (car) {
