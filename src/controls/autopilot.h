@@ -13,7 +13,6 @@
 //                            "autopilot: level N car C won|failed REASON|unfinished in S s" and fails unless
 //                            the level was won
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
