@@ -384,7 +384,7 @@ TEST(MathfTest, ScalarHelpers) {
 TEST(MathfTest, SmoothDampEasesInWithoutOvershootAndStopsOnTheTarget) {
   float v = 0, x = 0;
   x = Mathf::SmoothDamp(x, 1000, v, 0.25f, 0.02f);
-  EXPECT_NEAR(x, 6.45f, 0.05f);  // a critically damped start: slow first step
+  EXPECT_NEAR(x, 11.29f, 0.01f);  // a critically damped start: a slow first step
   for (int i = 1; i < 25; ++i) x = Mathf::SmoothDamp(x, 1000, v, 0.25f, 0.02f);
   EXPECT_NEAR(x, 908, 2);  // after 0.5 s
   for (int i = 0; i < 500; ++i) {
