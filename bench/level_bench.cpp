@@ -56,12 +56,28 @@ class LevelRun {
   std::unique_ptr<Runtime> runtime_;
 };
 
-// The car pulls away with the gas held, as a player does.
-const char* kDrive = "wait 0.5\npress gas\nwait 1\n";
+// The autopilot drives the course through the HUD, as a player does.
+const char* kDrive = "autopilot on\nwait 1\n";
+// Frames of one timed stretch: 10 s of driving, then the level starts again so the car is always on the
+// course (the restart is not timed).
+constexpr int kStretch = 600;
+
+void restart(Runtime& runtime) {
+  runtime.engine().loadSceneNow("Level");
+  for (int i = 0; i < 60; ++i) runtime.frame();
+}
 
 void BM_LevelFrame(benchmark::State& state) {
   LevelRun run(static_cast<int>(state.range(0)), kDrive);
-  for (auto _ : state) run.runtime().frame();
+  int frames = 0;
+  for (auto _ : state) {
+    run.runtime().frame();
+    if (++frames % kStretch == 0) {
+      state.PauseTiming();
+      restart(run.runtime());
+      state.ResumeTiming();
+    }
+  }
   state.SetLabel("level " + std::to_string(state.range(0)) + ", car driving");
 }
 BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(kHardestLevel)->Unit(benchmark::kMicrosecond);
@@ -75,6 +91,7 @@ void BM_LevelPhysicsStep(benchmark::State& state) {
     return;
   }
   const float dt = run.runtime().engine().fixedDeltaTime;
+  for (int i = 0; i < 300; ++i) run.runtime().frame();  // under way
   for (auto _ : state) physics->fixedStep(dt);
   state.SetLabel("level " + std::to_string(state.range(0)) + ", raw physics step");
 }

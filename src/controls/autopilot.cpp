@@ -169,7 +169,9 @@ void Autopilot::endFrame() {
   if (!e || !on_) return;
   // The splash and the menu (build indices 0 and 1) show cars but play no level.
   GameObject* car = nullptr;
-  if (e->activeScene().buildIndex > 1)
+  if (GameObject* kept = car_.get(); kept && kept->activeInHierarchy() && !kept->destroyPending())
+    car = kept;  // the car being driven stays until its scene goes; no search of the scene every frame
+  else if (e->activeScene().buildIndex > 1)
     if (GameObject* g = GameObject::FindWithTag("Player"))
       if (auto* c = g->GetComponent<Classic_Car>(); c && !c->garageMode) car = g;
   if (car != car_.get()) {
@@ -466,6 +468,13 @@ void Autopilot::drive(float dt) {
 // ---- the controls ----
 
 GameObject* Autopilot::control(const std::string& name) const {
+  auto& kept = controls_[name];
+  if (GameObject* g = kept.get(); g && g->activeInHierarchy() && !g->destroyPending()) return g;
+  kept = findControl(name);
+  return kept.get();
+}
+
+GameObject* Autopilot::findControl(const std::string& name) const {
   std::vector<GameObject*> matches;
   engine::Engine* e = engine();
   if (!e) return nullptr;

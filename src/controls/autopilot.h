@@ -12,6 +12,7 @@
 //   autopilot-wait SECONDS   runs frames until the level ends or SECONDS of game time have passed, prints
 //                            "autopilot: level N car C won|failed REASON|unfinished in S s" and fails unless
 //                            the level was won
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,7 @@ class Autopilot final : public engine::EngineSystem {
   void release(Finger& f);
   void releaseAll();
   engine::GameObject* control(const std::string& name) const;
+  engine::GameObject* findControl(const std::string& name) const;
   // The car's position projected on the line from point i - 1 to point i, as a share of that segment.
   float along(size_t i, engine::Vector3 p) const;
   engine::Vector3 from(size_t i) const;  // the start of the segment that ends at point i
@@ -117,4 +119,6 @@ class Autopilot final : public engine::EngineSystem {
   bool tilting_ = false;
   bool trace_ = false;
   double nextTrace_ = 0;
+  // The last control found under each name; kept while it stays shown.
+  mutable std::map<std::string, engine::Ref<engine::GameObject>> controls_;
 };
