@@ -122,3 +122,40 @@ expect-scene Level
 }
 
 }  // namespace
+
+// The car itself ends the level: the autopilot drives level 1 to the finish, the win pays and unlocks,
+// "next" plays level 2; on level 4 the gas held straight meets a barrier and the failed panel offers no revive
+// without adverts.
+TEST(LevelScriptTest, DrivingToTheFinishWinsAndABarrierFailsTheLevel) {
+  testing_support::TempDir dir;
+  GameRun r = runGame("--scene Level --ads none", R"(autopilot on
+autopilot-wait 60
+expect-text resultCaption "LEVEL COMPLETED"
+wait 1.2
+expect-active Winpanel true
+expect-text LevelCompleteCoins "YOU GOT 100"
+expect-int coins 100
+expect-int LevelsUnlocked 2
+autopilot off
+tap next
+frames 2
+expect-text levelCaption "LEVEL 02"
+expect-int Current_Level 2
+set-int Current_Level 4
+set-int LevelsUnlocked 4
+load-scene Level
+wait 0.5
+press gas
+wait 8
+expect-active Failedpanel true
+expect-text levelFailedText "LEVEL FAILED"
+expect-active nonRevive true
+expect-int coins 100
+dump events
+)",
+                      dir);
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const char* event : {R"("name":"level_complete")", R"("name":"next_level_button_click")",
+                            R"({"name":"fail_reason","type":"text","value":"obstacle_hit"})"})
+    EXPECT_NE(r.out.find(event), std::string::npos) << event << "\n" << r.out;
+}
