@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
-"""Reruns tools/car_prefabs.py into a temporary folder; fails on any difference from the committed files.
+"""Reruns a content generator into a temporary folder; fails on any difference from the committed files.
 
-    car_prefabs_check.py SOURCE_DIR
+    generated_check.py SOURCE_DIR TOOL OWNED_FOLDER...
+
+TOOL is a script under tools/ that takes --out DIR and writes files laid out as under assets/; every file it
+writes must equal the committed one. An OWNED_FOLDER (relative to assets/) holds only what the tool writes, so
+a committed file there that it no longer writes is a difference too. E.g. car_prefabs.py prefabs/cars (it also
+writes the car materials), level_templates.py levels.
 """
 import difflib
 import os
@@ -15,17 +20,17 @@ def files_under(root):
 
 
 def main():
-    source = sys.argv[1]
+    source, tool, owned = sys.argv[1], sys.argv[2], sys.argv[3:]
     assets = os.path.join(source, "assets")
     with tempfile.TemporaryDirectory() as out:
-        subprocess.run([sys.executable, os.path.join(source, "tools", "car_prefabs.py"), "--out", out],
-                       cwd=source, check=True)
+        subprocess.run([sys.executable, os.path.join(source, "tools", tool), "--out", out], cwd=source,
+                       check=True)
         written = files_under(out)
         problems = []
-        # A committed car the script no longer writes is a difference too.
-        for name in files_under(os.path.join(assets, "prefabs", "cars")):
-            if os.path.join("prefabs", "cars", name) not in written:
-                problems.append(f"assets/prefabs/cars/{name}: committed but not written by the script")
+        for folder in owned:
+            for name in files_under(os.path.join(assets, folder)):
+                if os.path.join(folder, name) not in written:
+                    problems.append(f"assets/{folder}/{name}: committed but not written by the script")
         for rel in written:
             committed = os.path.join(assets, rel)
             with open(os.path.join(out, rel)) as f:
@@ -40,11 +45,11 @@ def main():
                                             "script/" + rel, lineterm="", n=1)
                 problems.append("\n".join(list(diff)[:40]))
     if problems:
-        print("tools/car_prefabs.py disagrees with the committed assets (rerun it and commit):")
+        print(f"tools/{tool} disagrees with the committed assets (rerun it and commit):")
         for p in problems:
             print(p)
         return 1
-    print(f"{len(written)} files match")
+    print(f"{len(written)} files match tools/{tool}")
     return 0
 
 
