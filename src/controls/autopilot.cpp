@@ -54,11 +54,6 @@ float angleBetween(float a, float b) {
   return std::fabs(d);
 }
 
-Vector2 centreOf(const GameObject* g) {
-  engine::RectFrame f = engine::RectTransform::frameOf(g);
-  return f.toScreen(f.local.center());
-}
-
 // A box in the world: centre, three unit axes and the half size along each.
 struct Box {
   Vector3 centre;
@@ -475,19 +470,8 @@ GameObject* Autopilot::control(const std::string& name) const {
 }
 
 GameObject* Autopilot::findControl(const std::string& name) const {
-  std::vector<GameObject*> matches;
   engine::Engine* e = engine();
-  if (!e) return nullptr;
-  e->forEachObject([&](GameObject* g) {
-    if (g->name() == name && g->activeInHierarchy() && !g->destroyPending()) matches.push_back(g);
-  });
-  // Where layouts overlap, the one a finger at its centre would reach.
-  for (GameObject* g : matches) {
-    GameObject* hit = engine::UI::raycast(centreOf(g));
-    for (GameObject* h = hit; h; h = h->parent())
-      if (h == g) return g;
-  }
-  return nullptr;
+  return e ? engine::UI::findControl(*e, name) : nullptr;
 }
 
 void Autopilot::press(Finger& f, const std::string& name) {
@@ -495,7 +479,7 @@ void Autopilot::press(Finger& f, const std::string& name) {
   GameObject* g = control(name);
   if (!g) return;
   f.target = g;
-  f.position = centreOf(g);
+  f.position = engine::UI::centreOf(g);
   f.down = true;
   engine::Input::state().fingerDown(f.id, f.position);
 }

@@ -99,10 +99,8 @@ void describeUi(GameObject* g, json& j) {
 }
 
 GameObject* topmost(const std::vector<GameObject*>& candidates) {
-  for (GameObject* g : candidates) {
-    RectFrame f = RectTransform::frameOf(g);
-    if (f.onCanvas && inside(UI::raycast(centreOf(f)), g)) return g;
-  }
+  for (GameObject* g : candidates)
+    if (RectTransform::frameOf(g).onCanvas && UI::reachedAtItsCentre(g)) return g;
   return nullptr;
 }
 

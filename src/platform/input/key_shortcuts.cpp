@@ -17,11 +17,6 @@ int fingerOf(ShortcutFinger f) {
   return KeyShortcuts::kFirstFinger + static_cast<int>(f);
 }
 
-Vector2 centreOf(const GameObject* g) {
-  RectFrame f = RectTransform::frameOf(g);
-  return f.toScreen(f.local.center());
-}
-
 std::vector<std::string> makeKeyNames() {
   std::vector<std::string> names = {"escape",
                                     "space",
@@ -96,19 +91,8 @@ void KeyShortcuts::endFrame() {
 }
 
 GameObject* KeyShortcuts::control(const std::string& name) const {
-  std::vector<GameObject*> matches;
   Engine* e = engine();
-  if (!e) return nullptr;
-  e->forEachObject([&](GameObject* g) {
-    if (g->name() == name && g->activeInHierarchy() && !g->destroyPending()) matches.push_back(g);
-  });
-  // Where layouts overlap, the one a finger at its centre would reach.
-  for (GameObject* g : matches) {
-    GameObject* hit = UI::raycast(centreOf(g));
-    for (GameObject* h = hit; h; h = h->parent())
-      if (h == g) return g;
-  }
-  return matches.empty() ? nullptr : matches.front();
+  return e ? UI::findControl(*e, name) : nullptr;
 }
 
 void KeyShortcuts::press(Hold& hold, int finger, const std::string& name) {
@@ -116,7 +100,7 @@ void KeyShortcuts::press(Hold& hold, int finger, const std::string& name) {
   GameObject* g = control(name);
   if (!g) return;
   hold.target = g;
-  hold.position = centreOf(g);
+  hold.position = UI::centreOf(g);
   hold.down = true;
   Input::state().fingerDown(finger, hold.position);
 }

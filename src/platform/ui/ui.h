@@ -292,6 +292,13 @@ struct RaycastHit {
 std::vector<RaycastHit> raycastAll(Vector2 screenPoint);
 // The topmost object under a screen point, or nullptr.
 GameObject* raycast(Vector2 screenPoint);
+// The screen point at the centre of a UI object's rectangle.
+Vector2 centreOf(const GameObject* g);
+// A pointer at the object's centre lands on it or one of its children.
+bool reachedAtItsCentre(GameObject* g);
+// Of the active objects with this name, the one a finger at its centre would reach (where layouts overlap,
+// the one on top), else the first of them; nullptr when none is active.
+GameObject* findControl(Engine& engine, const std::string& name);
 }  // namespace UI
 
 // Delivers pointer events from the touches (and a real mouse) polled this frame.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/content/reflect.h"
+#include "platform/core/engine.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_detail.h"
 
@@ -261,6 +262,27 @@ std::vector<RaycastHit> raycastAll(Vector2 screenPoint) {
 GameObject* raycast(Vector2 screenPoint) {
   auto hits = raycastAll(screenPoint);
   return hits.empty() ? nullptr : hits.front().gameObject;
+}
+
+Vector2 centreOf(const GameObject* g) {
+  RectFrame f = RectTransform::frameOf(g);
+  return f.toScreen(f.local.center());
+}
+
+bool reachedAtItsCentre(GameObject* g) {
+  for (GameObject* h = raycast(centreOf(g)); h; h = h->parent())
+    if (h == g) return true;
+  return false;
+}
+
+GameObject* findControl(Engine& engine, const std::string& name) {
+  std::vector<GameObject*> matches;
+  engine.forEachObject([&](GameObject* g) {
+    if (g->name() == name && g->activeInHierarchy() && !g->destroyPending()) matches.push_back(g);
+  });
+  for (GameObject* g : matches)
+    if (reachedAtItsCentre(g)) return g;
+  return matches.empty() ? nullptr : matches.front();
 }
 
 }  // namespace UI
