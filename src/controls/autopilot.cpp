@@ -538,10 +538,9 @@ void Autopilot::steer(float amount) {
     float want = amount * most, actual = wheel->steeringWheelAngle;
     if (!wheel_.down) {
       if (std::fabs(want - actual) < 2.0f) return;
-      engine::RectFrame f = engine::RectTransform::frameOf(g);
-      const engine::Rect& r = f.local;
-      wheelCentre_ = f.toScreen(r.center());
-      wheelRadius_ = 0.6f * 0.5f * std::min(r.width * std::fabs(f.scale.x), r.height * std::fabs(f.scale.y));
+      engine::UI::Grip grip = engine::UI::gripOf(g);
+      wheelCentre_ = grip.centre;
+      wheelRadius_ = grip.radius;
       fingerAngle_ = 0;
       wheel_.target = g;
       wheel_.position = wheelCentre_ + Vector2{0, wheelRadius_};

@@ -1,6 +1,7 @@
 #pragma once
 // A physics test world posing as a level scene (build index 2, after "Splash" and "Menu"), with the game's
 // cars, props and materials copied in, an input hub, and a test car driven by a Classic_Car.
+#include <array>
 #include <filesystem>
 #include <string>
 
@@ -58,17 +59,13 @@ class DrivingWorld : public PhysicsTestWorld {
   Input_CTR* hub = nullptr;
 };
 
-// The plain test car with its wheels, lights, centre-of-mass marker and engine sound under a Classic_Car.
-struct DrivenCar : TestCar {
-  Classic_Car* car = nullptr;
+// The plain test car with a wheel part on each wheel collider and the four under a wheel group.
+struct WheeledCar : TestCar {
   Wheel_Group* group = nullptr;
-  engine::GameObject* brakeLights = nullptr;
-  engine::GameObject* reverseLights = nullptr;
+  std::array<_Wheel*, 4> parts{};
 
-  DrivenCar(PhysicsTestWorld& w, engine::Vector3 at) : TestCar(w, at) {
-    root->setTag("Player");
+  WheeledCar(PhysicsTestWorld& w, engine::Vector3 at) : TestCar(w, at) {
     group = root->AddComponent<Wheel_Group>();
-    std::array<_Wheel*, 4> parts{};
     for (int i = 0; i < 4; ++i) {
       parts[i] = wheels[i]->gameObject()->AddComponent<_Wheel>();
       parts[i]->_whellcollider = wheels[i];
@@ -77,6 +74,17 @@ struct DrivenCar : TestCar {
     group->FR = parts[1];
     group->RL = parts[2];
     group->RR = parts[3];
+  }
+};
+
+// The plain test car with its wheels, lights, centre-of-mass marker and engine sound under a Classic_Car.
+struct DrivenCar : WheeledCar {
+  Classic_Car* car = nullptr;
+  engine::GameObject* brakeLights = nullptr;
+  engine::GameObject* reverseLights = nullptr;
+
+  DrivenCar(PhysicsTestWorld& w, engine::Vector3 at) : WheeledCar(w, at) {
+    root->setTag("Player");
     brakeLights = w.object("Brake_Lights", {0, 0.3f, -2.1f}, root);
     reverseLights = w.object("Reverse_Lights", {0, 0.2f, -2.1f}, root);
     brakeLights->SetActive(false);

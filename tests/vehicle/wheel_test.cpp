@@ -4,32 +4,15 @@
 
 #include "level/blink_materials.h"
 #include "state/static_variables.h"
-#include "support/physics_test_world.h"
+#include "support/driving_world.h"
 #include "vehicle/wheel.h"
 #include "vehicle/wheel_group.h"
 
 using namespace engine;
 using testing_support::PhysicsTestWorld;
-using testing_support::TestCar;
+using testing_support::WheeledCar;
 
 namespace {
-
-// The test car with a _Wheel on each wheel collider and a Wheel_Group on the car.
-struct WheeledCar : TestCar {
-  Wheel_Group* group;
-  std::array<_Wheel*, 4> parts{};
-  WheeledCar(PhysicsTestWorld& w, Vector3 at) : TestCar(w, at) {
-    group = root->AddComponent<Wheel_Group>();
-    for (int i = 0; i < 4; ++i) {
-      parts[i] = wheels[i]->gameObject()->AddComponent<_Wheel>();
-      parts[i]->_whellcollider = wheels[i];
-    }
-    group->FL = parts[0];
-    group->FR = parts[1];
-    group->RL = parts[2];
-    group->RR = parts[3];
-  }
-};
 
 class WheelTest : public ::testing::Test {
  protected:

@@ -154,10 +154,9 @@ void KeyShortcuts::steer() {
   if (wanted && !wheel_.down) {
     GameObject* g = control("steeringWheel");
     if (!g) return;
-    RectFrame f = RectTransform::frameOf(g);
-    const Rect& r = f.local;
-    wheelCentre_ = f.toScreen(r.center());
-    wheelRadius_ = 0.6f * 0.5f * std::min(r.width * std::fabs(f.scale.x), r.height * std::fabs(f.scale.y));
+    UI::Grip grip = UI::gripOf(g);
+    wheelCentre_ = grip.centre;
+    wheelRadius_ = grip.radius;
     wheelAngle_ = 0;
     wheel_.target = g;
     wheel_.position = wheelCentre_ + Vector2{0, wheelRadius_};

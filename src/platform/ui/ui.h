@@ -294,6 +294,13 @@ std::vector<RaycastHit> raycastAll(Vector2 screenPoint);
 GameObject* raycast(Vector2 screenPoint);
 // The screen point at the centre of a UI object's rectangle.
 Vector2 centreOf(const GameObject* g);
+// Where a finger takes a round control such as the steering wheel: its centre, and a radius at 60 % of its
+// half size, so a finger turning it stays on the rim.
+struct Grip {
+  Vector2 centre;
+  float radius = 0;
+};
+Grip gripOf(const GameObject* g);
 // A pointer at the object's centre lands on it or one of its children.
 bool reachedAtItsCentre(GameObject* g);
 // Of the active objects with this name, the one a finger at its centre would reach (where layouts overlap,

@@ -269,6 +269,13 @@ Vector2 centreOf(const GameObject* g) {
   return f.toScreen(f.local.center());
 }
 
+Grip gripOf(const GameObject* g) {
+  RectFrame f = RectTransform::frameOf(g);
+  const Rect& r = f.local;
+  return {f.toScreen(r.center()),
+          0.6f * 0.5f * std::min(r.width * std::fabs(f.scale.x), r.height * std::fabs(f.scale.y))};
+}
+
 bool reachedAtItsCentre(GameObject* g) {
   for (GameObject* h = raycast(centreOf(g)); h; h = h->parent())
     if (h == g) return true;
