@@ -1,16 +1,13 @@
 #include "cameras/camera_swipe.h"
 
+#include "cameras/touch_camera.h"
 #include "platform/content/reflect.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/services/device.h"
 
 using engine::Input;
-using engine::Quaternion;
 using engine::Vector3;
-using engine::Mathf::Clamp;
-using engine::Mathf::Clamp01;
-using engine::Mathf::Lerp;
 
 namespace {
 engine::Ref<CameraSwipe> instance;
@@ -39,9 +36,7 @@ bool CameraSwipe::GetTouchPosition() const {
 }
 
 float CameraSwipe::ClampAngle_One(float angle, float min, float max) {
-  if (angle < -360.0f) angle += 360.0f;
-  if (angle > 360.0f) angle -= 360.0f;
-  return Clamp(angle, min, max);
+  return TouchCamera::ClampAngle(angle, min, max);
 }
 
 void CameraSwipe::LateUpdate() {
@@ -58,15 +53,8 @@ void CameraSwipe::LateUpdate() {
     velocityY += ySpeed * Input::GetAxis("Mouse Y") * kMouseGain;
   }
 
-  rotationYAxis += velocityX;
-  rotationXAxis = ClampAngle_One(rotationXAxis - velocityY, yMinLimit, yMaxLimit);
-  Quaternion rotation = Quaternion::Euler(rotationXAxis, rotationYAxis, 0);
-  engine::Transform* self = transform();
-  self->setLocalRotation(rotation);
-  self->setLocalPosition(rotation * Vector3{0, 0, -distance});
-
-  velocityX = Lerp(velocityX, 0, Clamp01(dt * smoothTime));
-  velocityY = Lerp(velocityY, 0, Clamp01(dt * smoothTime));
+  OrbitTurn{rotationXAxis, rotationYAxis, velocityX, velocityY, yMinLimit, yMaxLimit, smoothTime}.step(
+      *transform(), distance, dt);
 }
 
 BARRICADE_COMPONENT(CameraSwipe) {

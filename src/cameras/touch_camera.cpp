@@ -104,10 +104,6 @@ void TouchCamera::LateUpdate() {
     HideLevelHelp();
   }
 
-  rotationYAxis += velocityX;
-  rotationXAxis = ClampAngle(rotationXAxis - velocityY, yMinLimit, yMaxLimit);
-  Quaternion rotation = Quaternion::Euler(rotationXAxis, rotationYAxis, 0);
-
   const TouchZoom* zoom = touchZoom.get();
   tDistance = Clamp(tDistance - kPinchGain * (zoom ? zoom->touchValue : 0.0f), distanceMin, distanceMax);
   // Away from a phone the mouse wheel zooms as well.
@@ -116,10 +112,16 @@ void TouchCamera::LateUpdate() {
         Clamp(tDistance - kScrollGain * Input::GetAxis("Mouse ScrollWheel"), distanceMin, distanceMax);
   distance = Lerp(distance, tDistance, Clamp01(kZoomEasing * dt));
 
-  engine::Transform* self = transform();
-  self->setLocalRotation(rotation);
-  self->setLocalPosition(rotation * Vector3{0, 0, -distance});
+  OrbitTurn{rotationXAxis, rotationYAxis, velocityX, velocityY, yMinLimit, yMaxLimit, smoothTime}.step(
+      *transform(), distance, dt);
+}
 
+void OrbitTurn::step(engine::Transform& camera, float distance, float dt) {
+  rotationYAxis += velocityX;
+  rotationXAxis = TouchCamera::ClampAngle(rotationXAxis - velocityY, yMinLimit, yMaxLimit);
+  Quaternion rotation = Quaternion::Euler(rotationXAxis, rotationYAxis, 0);
+  camera.setLocalRotation(rotation);
+  camera.setLocalPosition(rotation * Vector3{0, 0, -distance});
   velocityX = Lerp(velocityX, 0, Clamp01(dt * smoothTime));
   velocityY = Lerp(velocityY, 0, Clamp01(dt * smoothTime));
 }

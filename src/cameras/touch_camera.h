@@ -8,6 +8,18 @@
 #include "platform/core/game_object.h"
 #include "platform/input/input.h"
 
+// The turn both orbit cameras share, one frame of dt: yaw and pitch move by the angular velocities (the pitch
+// kept within its limits), the camera is placed `distance` from its parent looking at it, and the velocities
+// die away by dt * smoothTime.
+struct OrbitTurn {
+  float& rotationXAxis;
+  float& rotationYAxis;
+  float& velocityX;
+  float& velocityY;
+  float yMinLimit, yMaxLimit, smoothTime;
+  void step(engine::Transform& camera, float distance, float dt);
+};
+
 class TouchCamera : public engine::Component {
  public:
   engine::Ref<engine::GameObject> target;  // the orbit runs only while it exists
