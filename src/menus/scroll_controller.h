@@ -1,0 +1,88 @@
+#pragma once
+// The level selection's strip of pages: drag, inertia and a spring past either end. Only a handful of page
+// objects exist; a page that leaves one side is relabelled with the next page's levels, so the strip covers
+// every level with a few objects.
+#include <vector>
+
+#include "platform/core/game_object.h"
+#include "platform/ui/ui.h"
+
+class ButtonIndexManager;
+
+class ScrollController : public engine::Component,
+                         public engine::IPointerDownHandler,
+                         public engine::IPointerUpHandler,
+                         public engine::IPointerClickHandler,
+                         public engine::IDragHandler {
+ public:
+  int _totalStep = 560;
+  bool _isReverse = false;
+  bool _isSpring = true;
+  float _springValue = 50;
+  float _extraArea = 0;
+  engine::Ref<engine::RectTransform> _viewPort;
+  float _deltaValue = 0;
+  bool _isDrag = false;
+  float _width = 0;
+  int _index = 0;
+  int _applyIndex = 0;
+  int _maxIndex = 0;
+  int _maxStage = 0;
+  bool _isSpringBackZero = false;
+  bool _isSpringBackMax = false;
+  std::vector<engine::Ref<ButtonIndexManager>> _indexManager;
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void Update() override;
+
+  void OnPointerDown(engine::PointerEventData& eventData) override;
+  void OnPointerUp(engine::PointerEventData& eventData) override;
+  void OnPointerClick(engine::PointerEventData& eventData) override;
+  void OnDrag(engine::PointerEventData& eventData) override;
+
+  void refreshScroll();
+  void setScroll(int maxStage);
+  void init();
+
+ private:
+  engine::RectTransform* content();
+  engine::Ref<engine::RectTransform> content_;
+};
+
+// One page of the strip: a fixed grid of level buttons.
+class ButtonIndexManager : public engine::Component {
+ public:
+  int _index = 0;
+  bool _isRequireReverse = false;
+  std::vector<engine::Ref<class ButtonManager>> _buttons;
+  std::vector<engine::Vector2> _buttonPositions;
+
+  void setIndex(int index, int maxStage);
+  int getButtonCount() const;
+};
+
+// One numbered level button; its object is named level<N> after the level it starts.
+class ButtonManager : public engine::Component {
+ public:
+  engine::Ref<class Main_Menu> _mainMenu;
+  engine::Ref<engine::Image> _buttonImage;
+  engine::Ref<engine::Text> _stageNumber;
+  engine::SpriteRef _spriteLock;
+  engine::SpriteRef _spriteUnLock;
+  int _number = 0;
+
+  void setButton(int number, int maxStage);
+  void startGame();
+};
+
+// A fixed level button's lock display: its object's name is the level number.
+class LevelUnlocked : public engine::Component {
+ public:
+  int LevelNumber = 0;
+  engine::Ref<engine::GameObject> Play;
+  engine::Ref<engine::GameObject> Lock;
+
+  void Start() override;
+};
