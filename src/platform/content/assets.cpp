@@ -14,7 +14,8 @@ bool knownSprite(const std::string& name) {
       "accel_off",   "accel_on",      "arrow_left",   "arrow_off", "arrow_on",  "arrow_right", "close",
       "forward",     "gear",          "gear_d",       "gear_d_on", "gear_r",    "gear_r_on",   "left_off",
       "left_on",     "pedal_brake",   "pedal_gas",    "reverse",   "right_off", "right_on",    "steering_off",
-      "steering_on", "vibration_off", "vibration_on", "wheel"};
+      "steering_on", "vibration_off", "vibration_on", "wheel",
+      "sound_on",    "sound_off",     "level_lock",   "level_unlock"};
   return names.count(name) != 0;
 }
 
