@@ -374,6 +374,9 @@ void Main_Menu::OnRewardedVideoClosed(enumRewardType rewardType) {
   FirebaseSetup* fb = analytics();
   switch (rewardType) {
     case enumRewardType::CarBuy: {
+      // The lock value of an owned car is 0, which also reads as "no advert watched": counting an advert for
+      // it would lock a car the player already has.
+      if (SV::carIndex == 0 || SV::CarLocked.get() == 0) return;
       const int needed = ShownCarRewardedPrice();
       const int watched = SV::CarRewardedWatchedNo.get();
       if (watched >= needed) return;
