@@ -285,7 +285,8 @@ wait 3
 expect-scene Splash
 wait 1.5
 expect-scene Menu
-expect-text caption "MENU"
+expect-active Menu true
+expect-text gameTitle "BARRICADE"
 )",
                       dir);
   EXPECT_EQ(r.status, 0) << r.out;

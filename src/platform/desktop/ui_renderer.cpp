@@ -109,6 +109,14 @@ float speaker(vec2 q) {
   float cone = max(triangle(q, vec2(-0.9, 0.0), vec2(-0.05, 0.72), vec2(-0.05, -0.72)), -0.5 - q.x);
   return min(body, cone);
 }
+float padlock(vec2 q) {
+  float body = roundBox(q - vec2(0.0, -0.32), vec2(0.62, 0.5), 0.1);
+  float arc = max(abs(length(q - vec2(0.0, 0.22)) - 0.38) - 0.11, 0.22 - q.y);
+  float legs = min(segment(q, vec2(-0.38, 0.22), vec2(-0.38, 0.0), 0.11),
+                   segment(q, vec2(0.38, 0.22), vec2(0.38, 0.0), 0.11));
+  float hole = min(circle(q - vec2(0.0, -0.24), 0.13), box(q - vec2(0.0, -0.45), vec2(0.05, 0.17)));
+  return max(min(body, min(arc, legs)), -hole);
+}
 float icon(int shape, vec2 q) {
   if (shape == 2) return circle(q, 0.98);
   if (shape == 3) return abs(length(q) - 0.84) - 0.13;
@@ -123,14 +131,7 @@ float icon(int shape, vec2 q) {
   if (shape == 6) return arrow(vec2(-q.x, q.y));
   if (shape == 7) return arrow(vec2(q.y, -q.x));
   if (shape == 8) return arrow(vec2(-q.y, q.x));
-  if (shape == 11) {  // padlock
-    float body = roundBox(q - vec2(0.0, -0.32), vec2(0.62, 0.5), 0.1);
-    float arc = max(abs(length(q - vec2(0.0, 0.22)) - 0.38) - 0.11, 0.22 - q.y);
-    float legs = min(segment(q, vec2(-0.38, 0.22), vec2(-0.38, 0.0), 0.11),
-                     segment(q, vec2(0.38, 0.22), vec2(0.38, 0.0), 0.11));
-    float hole = min(circle(q - vec2(0.0, -0.24), 0.13), box(q - vec2(0.0, -0.45), vec2(0.05, 0.17)));
-    return max(min(body, min(arc, legs)), -hole);
-  }
+  if (shape == 11) return padlock(q);
   if (shape == 12) {  // coin with a rim
     float d = circle(q, 0.94);
     return max(d, -(abs(length(q) - 0.7) - 0.045));
@@ -204,6 +205,56 @@ float icon(int shape, vec2 q) {
     d = min(d, segment(side, vec2(0.55, 0.32), vec2(0.72, 0.11), 0.05));
     d = min(d, segment(side, vec2(0.72, 0.11), vec2(0.55, -0.11), 0.05));
     return min(d, segment(side, vec2(0.55, -0.11), vec2(0.72, -0.32), 0.05));
+  }
+  if (shape == 28) {  // a level tile with a padlock cut out of its lower right corner
+    float tile = roundBox(q, vec2(0.96), 0.28);
+    const float k = 0.3;
+    return max(tile, -(padlock((q - vec2(0.6, -0.58)) / k) * k - 0.05));
+  }
+  if (shape == 29) {  // a car from the side
+    vec2 w = vec2(abs(q.x + 0.02), q.y);
+    float body = roundBox(q - vec2(0.0, -0.14), vec2(0.94, 0.22), 0.12);
+    float cabin = roundBox4(q - vec2(-0.06, 0.2), vec2(0.52, 0.22), vec4(0.22, 0.0, 0.3, 0.0));
+    float windows = min(roundBox(q - vec2(-0.27, 0.22), vec2(0.2, 0.12), 0.05),
+                        roundBox(q - vec2(0.17, 0.22), vec2(0.17, 0.12), 0.05));
+    float d = max(min(body, cabin), -windows);
+    d = max(d, -circle(w - vec2(0.56, -0.36), 0.29));
+    return min(d, circle(w - vec2(0.56, -0.36), 0.21));
+  }
+  if (shape == 30) {  // a gift box with a ribbon and a bow
+    float parcel = min(box(q - vec2(0.0, -0.34), vec2(0.7, 0.48)), box(q - vec2(0.0, 0.28), vec2(0.82, 0.14)));
+    parcel = max(parcel, -box(q, vec2(0.15, 1.0)));
+    parcel = max(parcel, -box(q - vec2(0.0, 0.08), vec2(1.0, 0.04)));
+    float ribbon = box(q - vec2(0.0, -0.1), vec2(0.07, 0.72));
+    vec2 b = vec2(abs(q.x), q.y);
+    float bow = abs(length((b - vec2(0.24, 0.62)) * vec2(1.0, 1.5)) - 0.18) - 0.06;
+    return min(min(parcel, ribbon), bow);
+  }
+  if (shape == 31) {  // a shopping cart
+    float basket = roundBox(q - vec2(0.12, 0.14), vec2(0.6, 0.32), 0.06);
+    basket = max(basket, -box(vec2(abs(q.x - 0.12), q.y - 0.14) - vec2(0.2, 0.0), vec2(0.045, 0.2)));
+    float frame = min(segment(q, vec2(-0.94, 0.62), vec2(-0.62, 0.62), 0.07),
+                      segment(q, vec2(-0.62, 0.62), vec2(-0.46, -0.3), 0.07));
+    frame = min(frame, segment(q, vec2(-0.46, -0.3), vec2(0.72, -0.3), 0.07));
+    float wheels = min(circle(q - vec2(-0.3, -0.62), 0.14), circle(q - vec2(0.56, -0.62), 0.14));
+    return min(min(basket, frame), wheels);
+  }
+  if (shape == 32) return roundBox(abs(q) - vec2(0.46), vec2(0.36), 0.1);  // four tiles
+  if (shape == 33) {  // a shield with a tick
+    float upper = roundBox4(q - vec2(0.0, 0.38), vec2(0.72, 0.5), vec4(0.14, 0.0, 0.14, 0.0));
+    float lower = triangle(q, vec2(-0.72, -0.08), vec2(0.72, -0.08), vec2(0.0, -0.96));
+    float tick = min(segment(q, vec2(-0.32, 0.12), vec2(-0.08, -0.14), 0.09),
+                     segment(q, vec2(-0.08, -0.14), vec2(0.36, 0.4), 0.09));
+    return max(min(upper, lower), -tick);
+  }
+  if (shape == 34) {  // a paint roller
+    float head = roundBox(q - vec2(-0.08, 0.58), vec2(0.72, 0.22), 0.1);
+    float arm = min(segment(q, vec2(0.64, 0.58), vec2(0.88, 0.58), 0.06),
+                    segment(q, vec2(0.88, 0.58), vec2(0.88, 0.12), 0.06));
+    arm = min(arm, min(segment(q, vec2(0.88, 0.12), vec2(0.0, 0.0), 0.06),
+                       segment(q, vec2(0.0, 0.0), vec2(0.0, -0.32), 0.07)));
+    float grip = roundBox(q - vec2(0.0, -0.64), vec2(0.14, 0.32), 0.08);
+    return min(min(head, arm), grip);
   }
   return box(q, vec2(1.0));
 }

@@ -39,6 +39,14 @@ bool has(const std::vector<std::string>& w, std::initializer_list<const char*> o
   return false;
 }
 
+// A word exactly: "car" but not "card".
+bool is(const std::vector<std::string>& w, std::initializer_list<const char*> options) {
+  for (const auto& word : w)
+    for (const char* o : options)
+      if (word == o) return true;
+  return false;
+}
+
 }  // namespace
 
 UiShape shapeForSprite(const std::string& spriteName, bool* known) {
@@ -60,7 +68,14 @@ UiShape shapeForSprite(const std::string& spriteName, bool* known) {
   if (has(w, {"accel", "tilt", "gyro"})) return UiShape::Tilt;
   if (has(w, {"vibrat", "haptic", "rumble"})) return UiShape::Vibration;
   if (has(w, {"gear", "shift"})) return UiShape::GearStick;
+  if (is(w, {"level", "stage"}) && has(w, {"lock"})) return UiShape::LockedTile;
   if (has(w, {"lock", "locked", "padlock"})) return UiShape::Lock;
+  if (is(w, {"car", "cars", "vehicle"})) return UiShape::Car;
+  if (has(w, {"gift", "present"})) return UiShape::Gift;
+  if (has(w, {"cart", "shop", "store"})) return UiShape::Cart;
+  if (has(w, {"grid", "games", "apps"})) return UiShape::Grid;
+  if (has(w, {"shield", "privacy"})) return UiShape::Shield;
+  if (has(w, {"paint", "brush", "spray"})) return UiShape::Paint;
   if (has(w, {"coin", "money", "cash", "gold"})) return UiShape::Coin;
   if (has(w, {"mute", "muted", "nosound", "soundoff"}) ||
       (has(w, {"sound", "audio", "music"}) && has(w, {"off"})))
@@ -77,8 +92,8 @@ UiShape shapeForSprite(const std::string& spriteName, bool* known) {
   if (has(w, {"ring", "outline"})) return UiShape::Ring;
   if (has(w, {"circle", "dot", "knob", "ball", "disc", "disk"})) return UiShape::Circle;
   if (has(w, {"white", "square", "rect", "fill", "bar", "solid", "pixel"})) return UiShape::Rect;
-  if (has(w, {"round", "button", "btn", "panel", "frame", "background", "bg", "box", "card", "uisprite",
-              "sprite"}))
+  if (has(w, {"round", "button", "btn", "unlock", "tile", "panel", "frame", "background", "bg", "box", "card",
+              "uisprite", "sprite"}))
     return UiShape::Rounded;
   if (known) *known = false;
   return UiShape::Rounded;

@@ -1,6 +1,7 @@
 #pragma once
 // How an image is drawn on the desktop: a plain or rounded rectangle, or a procedural icon chosen from its
-// sprite's name (words such as "wheel", "arrow_left", "pedal_gas", "brake", "lock", "coin", "sound"). A name
+// sprite's name (words such as "wheel", "arrow_left", "pedal_gas", "brake", "lock", "coin", "sound", "car",
+// "gift"). A name
 // with the word "off" ("vibration_off") is the unlit state of a toggle and is drawn faded.
 #include <string>
 
@@ -36,6 +37,13 @@ enum class UiShape {
   LetterR = 25,
   Tilt = 26,
   Vibration = 27,
+  LockedTile = 28,
+  Car = 29,
+  Gift = 30,
+  Cart = 31,
+  Grid = 32,
+  Shield = 33,
+  Paint = 34,
   Text = 100,  // a label's pixels from a texture
 };
 

@@ -1,0 +1,541 @@
+#!/usr/bin/env python3
+"""Writes the menu scene (assets/scenes/menu.json) and its showroom materials.
+
+The scene is mostly UI: the home screen with the car on its stand, the level pager (three pages of twenty
+buttons), the paint shop (ten colour buttons), the coin shop, the daily calendar, the popup, the quit question
+and the loading cover. The lists of buttons are built here so the layout stays in one readable place. Run from
+the repository root:
+    tools/menu_scene.py
+or write the files under another assets folder (the tests compare that with the committed files):
+    tools/menu_scene.py --out /tmp/assets
+"""
+import argparse
+import json
+import os
+
+OUT = "assets"
+
+# ---- colours ----
+WHITE = [1, 1, 1, 1]
+GOLD = [1, 0.78, 0.1, 1]
+CARD = [0.09, 0.11, 0.16, 0.94]
+DIM = [0.02, 0.03, 0.05, 0.82]
+BLUE = [0.18, 0.45, 0.86, 1]
+GREEN = [0.16, 0.66, 0.3, 1]
+ORANGE = [0.95, 0.5, 0.1, 1]
+PURPLE = [0.5, 0.3, 0.8, 1]
+GREY = [0.25, 0.28, 0.34, 1]
+RED = [0.8, 0.2, 0.2, 1]
+DARK_BUTTON = [0.12, 0.15, 0.22, 0.9]
+
+# The paint shop's swatches: car 0's palette (the car every player owns), by colour index.
+PALETTE = [
+    [240, 240, 240], [28, 28, 32], [200, 24, 28], [127, 255, 212], [24, 72, 200],
+    [255, 128, 0], [0, 200, 230], [16, 28, 96], [250, 208, 0], [36, 160, 64],
+]
+
+# ---- the level pager ----
+PAGES = 3
+PER_PAGE = 20
+COLUMNS, ROWS = 5, 4
+PAGE_W, PAGE_H = 900, 640
+VIEW_W = 2 * PAGE_W  # two pages side by side
+CELL = 160
+LEVEL_BUTTON = 130
+
+
+def rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), anchor_max=None, pivot=None):
+    fields = {"anchorMin": list(anchor), "anchorMax": list(anchor_max or anchor),
+              "anchoredPosition": list(pos), "sizeDelta": list(size)}
+    if pivot:
+        fields["pivot"] = list(pivot)
+    return {"type": "RectTransform", "fields": fields}
+
+
+def stretch(margin=0):
+    return {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1],
+                                                "sizeDelta": [-2 * margin, -2 * margin]}}
+
+
+def image(color, sprite=None, raycast=True, id=None):
+    fields = {"color": color}
+    if sprite:
+        fields["sprite"] = sprite
+    if not raycast:
+        fields["raycastTarget"] = False
+    c = {"type": "Image", "fields": fields}
+    if id:
+        c["id"] = id
+    return c
+
+
+def text(value, size, color=WHITE, bold=True, align="MiddleCenter", id=None):
+    fields = {"text": value, "fontSize": size, "alignment": align, "color": color, "raycastTarget": False}
+    if bold:
+        fields["fontStyle"] = "Bold"
+    c = {"type": "Text", "fields": fields}
+    if id:
+        c["id"] = id
+    return c
+
+
+def obj(name, components=(), children=(), id=None, active=True, **extra):
+    o = {"name": name}
+    if id:
+        o["id"] = id
+    if not active:
+        o["active"] = False
+    o.update(extra)
+    if components:
+        o["components"] = list(components)
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def label(name, value, size, anchor=(0.5, 0.5), pos=(0, 0), box=(400, 100), color=WHITE, bold=True,
+          align="MiddleCenter", id=None, text_id=None, active=True):
+    return obj(name, [rect(anchor, pos, box), text(value, size, color, bold, align, text_id)], id=id,
+               active=active)
+
+
+def icon(name, sprite, size, pos=(0, 0), color=WHITE, id=None, image_id=None, anchor=(0.5, 0.5)):
+    return obj(name, [rect(anchor, pos, (size, size)), image(color, sprite, False, image_id)], id=id)
+
+
+def dispatch(button_id):
+    """A button's click: the menu's dispatch with the button's own object."""
+    return {"type": "Button", "fields": {"onClick": [
+        {"target": {"ref": "mainMenu"}, "method": "MenuDesign", "argument": {"ref": button_id}}]}}
+
+
+def calls(target, method, argument=None, id=None):
+    call = {"target": {"ref": target}, "method": method}
+    if argument is not None:
+        call["argument"] = argument
+    c = {"type": "Button", "fields": {"onClick": [call]}}
+    if id:
+        c["id"] = id
+    return c
+
+
+def menu_button(name, anchor, pos, size, color, sprite, caption, caption_size=34, id=None, extra=(),
+                caption_id=None, icon_id=None, icon_image_id=None, caption_obj_id=None, active=True):
+    """A rounded button calling MenuDesign with its own object: an icon on the left (or on top for tall
+    buttons) and a caption."""
+    bid = id or name + "Button"
+    w, h = size
+    children = []
+    if w >= h * 1.6:  # wide: icon left, caption right
+        isz = int(h * 0.56)
+        children.append(icon("icon", sprite, isz, (-w / 2 + h * 0.5, 0), id=icon_id, image_id=icon_image_id))
+        children.append(obj("caption", [rect((0.5, 0.5), (h * 0.5 - 10, 0), (w - h - 20, h - 16)),
+                                        text(caption, caption_size, id=caption_id)], id=caption_obj_id))
+    else:  # square: icon on top, caption below
+        isz = int(min(w, h) * 0.46)
+        children.append(icon("icon", sprite, isz, (0, h * 0.14), id=icon_id, image_id=icon_image_id))
+        children.append(obj("caption", [rect((0.5, 0.5), (0, -h * 0.3), (w - 12, h * 0.3)),
+                                        text(caption, caption_size, id=caption_id)], id=caption_obj_id))
+    return obj(name, [rect(anchor, pos, size), image(color, "button"), dispatch(bid)] + list(extra),
+               children, id=bid, active=active)
+
+
+def back_button(id, anchor=(0, 1), pos=(110, -90), sprite="arrow_left", color=DARK_BUTTON, size=120):
+    return obj("back", [rect(anchor, pos, (size, size)), image(color, "button"), dispatch(id)],
+               [icon("icon", sprite, int(size * 0.55))], id=id)
+
+
+def title(value, pos=(0, -90), size=72, anchor=(0.5, 1), box=(1100, 120)):
+    return label("title", value, size, anchor, pos, box, GOLD)
+
+
+def backdrop(color=DIM):
+    """A full-screen shade that also keeps pointers from the panels and the showroom behind it."""
+    return obj("backdrop", [stretch(), image(color)])
+
+
+def card(name, size, pos=(0, 0), children=(), color=CARD):
+    return obj(name, [rect((0.5, 0.5), pos, size), image(color, "panel", False)], children)
+
+
+# ---------------------------------------------------------------- the home screen
+
+
+def home():
+    left = (0, 0.5)
+    right = (1, 0.5)
+    side = (190, 150)
+    lock_panel = obj("Locked", [rect((0.5, 0), (0, 150), (880, 200)), image(CARD, "panel", False)], [
+        icon("lockIcon", "lock", 64, (-400 + 36, 62), GOLD),
+        label("caption", "LOCKED CAR", 34, (0.5, 1), (0, -36), (600, 56), GOLD),
+        obj("buyCoins", [rect((0.5, 0), (-215, 68), (400, 104)), image(ORANGE, "button"),
+                         calls("mainMenu", "BuyCarWithCoins")], [
+            icon("icon", "coin", 58, (-150, 0), GOLD),
+            label("price", "BUY : 500", 38, pos=(34, 0), box=(300, 90), text_id="carPrice")]),
+        obj("buyAd", [rect((0.5, 0), (215, 68), (400, 104)), image(PURPLE, "button", id="carAdImage"),
+                      calls("mainMenu", "BuyWithRewarded", "CarBuy", id="carAdButton"),
+                      {"type": "FreeAdSetting", "fields": {
+                          "currentType": "CarBuy", "button": {"ref": "carAdButton"},
+                          "text": {"ref": "carAdverts"}, "image": {"ref": "carAdImage"},
+                          "adText": {"ref": "carAdMark"}}}], [
+            icon("icon", "video", 58, (-150, 0)),
+            label("adverts", "WATCH : 2", 38, pos=(34, 0), box=(300, 90), text_id="carAdverts"),
+            label("adMark", "AD", 22, (1, 1), (-30, -18), (50, 30), GOLD, text_id="carAdMark")])],
+        id="lockPanel", active=False)
+    return obj("Menu", [stretch()], [
+        label("gameTitle", "BARRICADE", 84, (0, 1), (380, -90), (680, 120), GOLD),
+        # Shop and calendar on the left, settings and links on the right.
+        menu_button("shop", left, (130, 130), side, BLUE, "shop_cart", "SHOP"),
+        menu_button("dailyReward", left, (130, -40), side, ORANGE, "gift", "DAILY REWARD", 28),
+        menu_button("sound", right, (-130, 300), side, DARK_BUTTON, "sound_on", "SOUND ON", 28,
+                    caption_id="soundText", icon_image_id="soundImage"),
+        menu_button("rateUs", right, (-130, 130), side, DARK_BUTTON, "star", "RATE US", 28),
+        menu_button("moreGames", right, (-130, -40), side, DARK_BUTTON, "games_grid", "MORE GAMES", 28),
+        menu_button("privacyPolicy", right, (-130, -210), side, DARK_BUTTON, "privacy_shield", "PRIVACY", 28),
+        # The car on show, stepped through with the arrows either side of it.
+        obj("previousCar", [rect((0.5, 0.5), (-560, 0), (130, 130)), image(DARK_BUTTON, "circle"),
+                            dispatch("previousCarButton")],
+            [icon("icon", "arrow_left", 72)], id="previousCarButton"),
+        obj("nextCar", [rect((0.5, 0.5), (560, 0), (130, 130)), image(DARK_BUTTON, "circle"),
+                        dispatch("nextCarButton")],
+            [icon("icon", "arrow_right", 72)], id="nextCarButton"),
+        lock_panel,
+        menu_button("upgrade", (0, 0), (290, 130), (420, 140), BLUE, "paint", "GARAGE", 50,
+                    id="upgradeButton"),
+        menu_button("play", (1, 0), (-290, 130), (420, 140), GREEN, "play", "PLAY", 56, id="playButton",
+                    icon_id="playIcon", caption_obj_id="playText"),
+    ], id="home")
+
+
+# ---------------------------------------------------------------- the level pager
+
+
+def level_button(page, j):
+    number = page * PER_PAGE + j + 1
+    n = str(number)
+    return obj("level" + n, [
+        rect((0.5, 0.5), grid_position(j), (LEVEL_BUTTON, LEVEL_BUTTON)),
+        image(ORANGE, "level_unlock", id="levelImage" + n),
+        calls("levelManager" + n, "startGame"),
+        {"type": "ButtonManager", "id": "levelManager" + n, "fields": {
+            "_mainMenu": {"ref": "mainMenu"}, "_buttonImage": {"ref": "levelImage" + n},
+            "_stageNumber": {"ref": "levelNumber" + n}, "_spriteLock": "level_lock",
+            "_spriteUnLock": "level_unlock", "_number": number}}],
+        [obj("number", [rect((0.5, 0.5), (0, 4), (LEVEL_BUTTON - 10, LEVEL_BUTTON - 30)),
+                        text("%02d" % number, 60, id="levelNumber" + n)])])
+
+
+def grid_position(j):
+    col, row = j % COLUMNS, j // COLUMNS
+    return [(col - (COLUMNS - 1) / 2) * CELL, ((ROWS - 1) / 2 - row) * CELL]
+
+
+def level_selection():
+    pages = []
+    for p in range(PAGES):
+        pages.append(obj("page" + str(p), [
+            rect((0, 0.5), (PAGE_W * p, 0), (PAGE_W, PAGE_H), pivot=(0, 0.5)),
+            {"type": "ButtonIndexManager", "id": "page" + str(p), "fields": {
+                "_index": p,
+                "_buttons": [{"ref": "levelManager%d" % (p * PER_PAGE + j + 1)} for j in range(PER_PAGE)],
+                "_buttonPositions": [grid_position(j) for j in range(PER_PAGE)]}}],
+            [obj("frame", [rect((0.5, 0.5), (0, 0), (PAGE_W - 40, PAGE_H - 10)),
+                           image([1, 1, 1, 0.05], "panel", False)])] +
+            [level_button(p, j) for j in range(PER_PAGE)]))
+    content = obj("content", [
+        rect((0, 0.5), (0, 0), (PAGE_W * PAGES - PAGE_W / 2, PAGE_H), pivot=(0, 0.5)),
+        image([1, 1, 1, 0]),  # catches drags that start between the buttons
+        {"type": "ScrollController", "fields": {
+            # The pages run left to right: dragging to the left moves on to higher levels.
+            "_totalStep": 560, "_isReverse": True, "_isSpring": True, "_springValue": 50,
+            "_extraArea": -PAGE_W / 2, "_viewPort": {"ref": "levelViewport"},
+            "_indexManager": [{"ref": "page" + str(p)} for p in range(PAGES)]}}], pages)
+    view_rect = rect((0.5, 0.5), (0, -10), (VIEW_W, PAGE_H))
+    view_rect["id"] = "levelViewport"
+    viewport = obj("viewport", [view_rect], [content])
+    return obj("Level_Selection", [stretch()], [
+        backdrop([0.04, 0.06, 0.1, 0.93]),
+        title("SELECT LEVEL"),
+        back_button("levelsBack"),
+        viewport,
+        label("hint", "SWIPE FOR MORE LEVELS", 32, (0.5, 0), (0, 70), (900, 60), [1, 1, 1, 0.6], False),
+    ], id="levels", active=False)
+
+
+# ---------------------------------------------------------------- the paint shop
+
+
+def colour_button(i):
+    n = str(i)
+    r, g, b = PALETTE[i]
+    x = (i - 4.5) * 150
+    return obj("color" + n, [rect((0.5, 0), (x, 210), (124, 124)), image(DARK_BUTTON, "button"),
+                             calls("paintShop", "SelectColor", i)], [
+        obj("swatch", [rect((0.5, 0.5), (0, 0), (96, 96)),
+                       image([round(r / 255, 3), round(g / 255, 3), round(b / 255, 3), 1], "circle", False)]),
+        icon("lock", "lock", 52, (36, -36), GOLD, id="colorLock" + n),
+        label("price", "0", 26, (0.5, 0.5), (0, -94), (150, 44), text_id="colorPrice" + n)])
+
+
+def upgrade():
+    buy = obj("buyColor", [rect((1, 0), (-300, 410), (380, 110)), image(ORANGE, "button"),
+                           calls("paintShop", "OnBuyClick")], [
+        icon("icon", "coin", 56, (-140, 0), GOLD),
+        label("caption", "BUY COLOUR", 36, pos=(30, 0), box=(280, 90)),
+        obj("colorAd", [rect((0.5, 0.5), (0, 130), (380, 110)), image(PURPLE, "button", id="colorAdImage"),
+                        calls("mainMenu", "BuyWithRewarded", "ColorBuy", id="colorAdButton"),
+                        {"type": "FreeAdSetting", "fields": {
+                            "currentType": "ColorBuy", "button": {"ref": "colorAdButton"},
+                            "text": {"ref": "colorAdCaption"}, "image": {"ref": "colorAdImage"},
+                            "adText": {"ref": "colorAdMark"}}}], [
+            icon("icon", "video", 56, (-140, 0)),
+            label("caption", "WATCH AD", 36, pos=(30, 0), box=(280, 90), text_id="colorAdCaption"),
+            label("adMark", "AD", 22, (1, 1), (-30, -18), (50, 30), GOLD, text_id="colorAdMark")])],
+        id="buyColor", active=False)
+    return obj("Upgrade", [stretch()], [
+        title("PAINT SHOP"),
+        back_button("garageBack"),
+        obj("palette", [rect((0.5, 0), (0, 175), (1540, 250)), image(CARD, "panel", False)]),
+        label("hint", "PICK A COLOUR FOR YOUR CAR", 30, (0.5, 0), (0, 330), (900, 50), [1, 1, 1, 0.75], False),
+    ] + [colour_button(i) for i in range(10)] + [buy], id="garage", active=False)
+
+
+# ---------------------------------------------------------------- coin shop, calendar, popups
+
+
+def shop():
+    free = obj("freeCoins", [rect((0.5, 0.5), (0, -110), (560, 140)),
+                             image(GREEN, "button", id="freeCoinsImage"),
+                             calls("mainMenu", "BuyWithRewarded", "EarnCoinShop", id="freeCoinsButton"),
+                             {"type": "FreeAdSetting", "fields": {
+                                 "currentType": "EarnCoinShop", "button": {"ref": "freeCoinsButton"},
+                                 "text": {"ref": "freeCoinsCaption"}, "image": {"ref": "freeCoinsImage"},
+                                 "adText": {"ref": "freeCoinsAdMark"}}}], [
+        icon("icon", "video", 70, (-210, 0)),
+        label("caption", "FREE", 44, pos=(40, 0), box=(420, 120), text_id="freeCoinsCaption"),
+        label("adMark", "AD", 24, (1, 1), (-34, -20), (56, 32), GOLD, text_id="freeCoinsAdMark")])
+    return obj("Shop", [stretch()], [
+        backdrop(),
+        card("window", (1000, 660), children=[
+            label("title", "SHOP", 72, (0.5, 1), (0, -70), (600, 110), GOLD),
+            back_button("shopBack", (1, 1), (-70, -70), "close", RED, 100),
+            icon("coins", "coin", 150, (0, 120), GOLD),
+            label("amount", "+100 COINS", 56, pos=(0, 0), box=(700, 80)),
+            free,
+            label("note", "ONE FREE VIDEO A DAY", 28, (0.5, 0), (0, 50), (800, 50), [1, 1, 1, 0.6], False)]),
+    ], id="shopPanel", active=False)
+
+
+def day_card(d):
+    x = (d - 3) * 330
+    children = [label("day", "DAY %d" % d, 40, (0.5, 1), (0, -44), (280, 64), WHITE if d == 5 else GOLD)]
+    if d < 5:
+        children += [icon("coin", "coin", 130, (0, 10), GOLD),
+                     label("reward", str(100 * d), 48, (0.5, 0), (0, 60), (280, 70))]
+    else:
+        children += [
+            obj("ImgDay5Car", [rect((0.5, 0.5), (0, 20), (220, 150)), image(WHITE, "car", False)], [
+                obj("label", [rect((0.5, 0), (0, -80), (280, 100)), text("COME BACK IN 5 DAYS", 28)])],
+                id="day5Car"),
+            obj("ImgDay5Coins", [rect((0.5, 0.5), (0, 10), (130, 130)), image(GOLD, "coin", False)], [
+                obj("label", [rect((0.5, 0), (0, -100), (280, 70)), text("500", 48)])], id="day5Coins",
+                active=False)]
+    return obj("day%d" % d, [rect((0.5, 0.5), (x, 70), (300, 400)),
+                             image([0.85, 0.36, 0.1, 1] if d == 5 else BLUE, "panel"), {"type": "Button"}],
+               children)
+
+
+def daily_reward():
+    claims = obj("claimButtons", [rect((0.5, 0), (0, 160), (900, 130)), {"type": "Button"}], [
+        obj("claim", [rect((0.5, 0.5), (-230, 0), (420, 124)), image(GREEN, "button"),
+                      calls("dailyManager", "OnBtnGetYourDailyRewardClick", False)], [
+            icon("icon", "check", 60, (-150, 0)),
+            label("caption", "CLAIM", 48, pos=(36, 0), box=(300, 100))]),
+        obj("claimDouble", [rect((0.5, 0.5), (230, 0), (420, 124)), image(PURPLE, "button", id="doubleImage"),
+                            calls("mainMenu", "BuyWithRewarded", "DailyRewardClaimDouble", id="doubleButton"),
+                            {"type": "FreeAdSetting", "fields": {
+                                "currentType": "DailyRewardClaimDouble", "button": {"ref": "doubleButton"},
+                                "text": {"ref": "doubleCaption"}, "image": {"ref": "doubleImage"},
+                                "adText": {"ref": "doubleAdMark"}}}], [
+            icon("icon", "video", 60, (-150, 0)),
+            label("caption", "CLAIM X2", 48, pos=(36, 0), box=(300, 100), text_id="doubleCaption"),
+            label("adMark", "AD", 22, (1, 1), (-30, -18), (50, 30), GOLD, text_id="doubleAdMark")],
+            id="claimDouble")], id="claimButtons")
+    return obj("Daily_Reward", [stretch(), image([0.04, 0.06, 0.1, 0.93])], [
+        # The calendar reads its day buttons from its first child.
+        obj("days", [stretch()], [day_card(d) for d in range(1, 6)]),
+        title("DAILY REWARD"),
+        label("hint", "COME BACK EVERY DAY FOR A BIGGER REWARD", 32, (0.5, 1), (0, -165), (1200, 50),
+              [1, 1, 1, 0.7], False),
+        claims,
+        back_button("dailyBack"),
+    ], id="daily", active=False)
+
+
+def question(name, id, heading, body_id=None, body="", yes="YES", no="NO", title_id=None):
+    return obj(name, [stretch()], [
+        backdrop(),
+        card("window", (1100, 600), children=[
+            obj("title", [rect((0.5, 1), (0, -90), (1000, 110)), text(heading, 64, GOLD)], id=title_id),
+            obj("description", [rect((0.5, 0.5), (0, 30), (960, 200)), text(body, 40, bold=False)],
+                id=body_id),
+            obj("yes", [rect((0.5, 0), (-220, 110), (360, 120)), image(GREEN, "button"), dispatch(id + "Yes")],
+                [label("caption", yes, 48, box=(320, 100))], id=id + "Yes"),
+            obj("back", [rect((0.5, 0), (220, 110), (360, 120)), image(RED, "button"), dispatch(id + "No")],
+                [label("caption", no, 48, box=(320, 100))], id=id + "No")]),
+    ], id=id, active=False)
+
+
+def loading():
+    return obj("Loading", [stretch(), image([0.11, 0.13, 0.18, 1]),
+                           {"type": "Loading_Controller", "fields": {
+                               "splashScene": False, "LevelToLoad": "Level",
+                               "percentageText": {"ref": "loadingPercentage"}}}], [
+        label("title", "BARRICADE", 140, pos=(0, 160), box=(1200, 200), color=GOLD),
+        obj("LoadingBar", [rect((0.5, 0.5), (0, -120), (900, 14)), image([1, 1, 1, 0.15], raycast=False),
+                           {"type": "LoadingBar", "fields": {"fill": {"ref": "loadingFill"}}}], [
+            obj("fill", [{"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [0, 1],
+                                                              "sizeDelta": [0, 0]}},
+                         image(GOLD, raycast=False)], id="loadingFill")]),
+        label("percentage", "LOADING...0%", 56, pos=(0, -200), box=(800, 100), bold=False,
+              text_id="loadingPercentage"),
+    ], id="loading", active=False)
+
+
+def coin_counter():
+    return obj("coinCounter", [rect((1, 1), (-185, -90), (300, 96)), image(CARD, "panel", False)], [
+        icon("icon", "coin", 64, (-104, 0), GOLD),
+        label("TxtCoinsMainMenu", "0", 48, pos=(30, 0), box=(200, 80), text_id="coins")])
+
+
+# ---------------------------------------------------------------- the showroom and the controllers
+
+
+def material(name, doc):
+    with open(os.path.join(OUT, "materials", name + ".json"), "w") as f:
+        json.dump(doc, f)
+        f.write("\n")
+
+
+def mesh(name, mesh_name, mat, position, scale, **extra):
+    return obj(name, [{"type": "MeshFilter", "fields": {"mesh": mesh_name}},
+                      {"type": "MeshRenderer", "fields": {"materials": [mat]}}], position=position,
+               scale=scale, **extra)
+
+
+def showroom():
+    stand_top = 0.3
+    # The cars rest with their origin (the wheel mounts) about 0.45 m above the surface under them; the
+    # stand's origin is put where a car placed 0.2 m above it is already at rest, so it does not bounce.
+    lift = 0.245
+    platform = mesh("Platform", "cylinder", "menu_stand", [0, -lift - 0.13, 0], [5.6, 0.13, 5.6])
+    platform["components"].append({"type": "BoxCollider", "fields": {"size": [1, 2, 1], "friction": 1}})
+    return [
+        obj("Sun", [{"type": "Light", "fields": {"intensity": 1.05, "ambient": 0.9, "shadows": True}}],
+            rotation=[50, -30, 0]),
+        obj("Sky", [{"type": "Sky", "fields": {
+            "zenith": [0.06, 0.09, 0.18, 1], "horizon": [0.33, 0.4, 0.52, 1], "ground": [0.16, 0.18, 0.22, 1],
+            "sun": [1, 0.94, 0.8, 1], "fogStart": 14, "fogEnd": 60, "fogMax": 1}}]),
+        mesh("Floor", "plane", "menu_floor", [0, 0, 0], [8, 1, 8]),
+        # The car's parent sits on the stand's top face, unscaled, so the car keeps its own size.
+        obj("Stand", position=[0, stand_top + lift, 0], id="stand", children=[
+            platform,
+            mesh("Rim", "cylinder", "menu_stand_rim", [0, -lift - 0.05, 0], [5.66, 0.03, 5.66])]),
+        obj("CameraPivot", position=[0, 0.8, 0], children=[
+            obj("Main Camera", [
+                {"type": "Camera", "fields": {"fieldOfView": 40, "backgroundColor": [0.1, 0.14, 0.22, 1]}},
+                {"type": "CameraSwipe", "fields": {"distance": 9.2, "yMinLimit": 3, "yMaxLimit": 40,
+                                                   "dragArea": {"ref": "dragArea"}}}],
+                tag="MainCamera", position=[-5.79, 1.91, 6.9], rotation=[12, 140, 0])]),
+    ]
+
+
+def controllers():
+    return [
+        obj("MenuController", [
+            {"type": "AudioSource", "fields": {"playOnAwake": False}},
+            {"type": "Main_Menu", "id": "mainMenu", "fields": {
+                "Level_number": 0,
+                "Sound_Btn": {"ref": "soundImage"}, "soundText": {"ref": "soundText"},
+                "Sound_Spr": ["sound_on", "sound_off"],
+                "Menu": {"ref": "home"}, "Quit_Panel": {"ref": "quit"}, "popupPanel": {"ref": "popup"},
+                "titleText": {"ref": "popupTitle"}, "descriptionText": {"ref": "popupBody"},
+                "Level_Selection": {"ref": "levels"}, "Loading": {"ref": "loading"},
+                "Daily_Reward": {"ref": "daily"}, "Shop": {"ref": "shopPanel"}, "Upgrade": {"ref": "garage"},
+                "click": "click",
+                "str_MoreGames": "https://barricade-game.example/games",
+                "str_RateUs": "https://barricade-game.example/rate",
+                "TxtCoinsMainMenu": {"ref": "coins"},
+                "_carposition": [0, 0.2, 0], "carParent": {"ref": "stand"},
+                "Car_Array": ["cars/car%d" % i for i in range(5)],
+                "Play": {"ref": "playButton"}, "playText": {"ref": "playText"}, "playIcon": {"ref": "playIcon"},
+                "Locked": {"ref": "lockPanel"}, "BtnUpgrade": {"ref": "upgradeButton"},
+                "TxtCarBuyPrice": {"ref": "carPrice"}, "TxtCarBuyRewardedNumber": {"ref": "carAdverts"},
+                "ImgDay5Car": {"ref": "day5Car"}, "ImgDay5Coins": {"ref": "day5Coins"},
+                "RewardedAdDailyReward2XBtn": {"ref": "claimDouble"}}}]),
+        obj("PaintShop", [{"type": "CarCuztomizationManager", "id": "paintShop", "fields": {
+            "colorPriceTexts": [{"ref": "colorPrice%d" % i} for i in range(10)],
+            "colorLocks": [{"ref": "colorLock%d" % i} for i in range(10)],
+            "buyButton": {"ref": "buyColor"}}}]),
+        obj("DailyReward", [{"type": "DailyRewardManager", "id": "dailyManager", "fields": {
+            "m_DailyRewardDialog": {"ref": "daily"}, "m_ClaimBtns": {"ref": "claimButtons"}}}]),
+        obj("ReviewManager", [{"type": "reviewManager"}]),
+    ]
+
+
+def canvas():
+    return obj("Canvas", [{"type": "Canvas"}], [
+        # Behind every button: a drag on empty screen turns the garage camera.
+        obj("dragArea", [stretch(), image([1, 1, 1, 0]), {"type": "DragArea", "id": "dragArea"}]),
+        home(),
+        level_selection(),
+        upgrade(),
+        daily_reward(),
+        coin_counter(),
+        shop(),
+        question("popupPanel", "popup", "ERROR", "popupBody",
+                 "Sorry, you don't have enough coins for this item. Would you like to visit store?",
+                 title_id="popupTitle"),
+        question("Quit_Panel", "quit", "QUIT", None, "DO YOU WANT TO QUIT?"),
+        loading(),
+    ])
+
+
+def scene():
+    return {"name": "Menu", "objects": showroom() + controllers() + [canvas()]}
+
+
+# ---------------------------------------------------------------- writing
+
+
+def compact(value, indent=0):
+    """JSON with short objects and lists on one line, so the file reads like the hand-written scenes."""
+    flat = json.dumps(value)
+    if len(flat) + indent <= 110 or not isinstance(value, (dict, list)):
+        return flat
+    pad = " " * (indent + 2)
+    if isinstance(value, dict):
+        items = [pad + json.dumps(k) + ": " + compact(v, indent + 2) for k, v in value.items()]
+        return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
+    items = [pad + compact(v, indent + 2) for v in value]
+    return "[\n" + ",\n".join(items) + "\n" + " " * indent + "]"
+
+
+def main():
+    global OUT
+    parser = argparse.ArgumentParser(description="Writes the menu scene and its materials.")
+    parser.add_argument("--out", default="assets", help="assets folder to write into (default: assets)")
+    OUT = parser.parse_args().out
+    os.makedirs(os.path.join(OUT, "scenes"), exist_ok=True)
+    os.makedirs(os.path.join(OUT, "materials"), exist_ok=True)
+    material("menu_floor", {"shader": "standard", "color": [0.3, 0.33, 0.38, 1], "mainTexture": "concrete",
+                            "smoothness": 0.3})
+    material("menu_stand", {"shader": "standard", "color": [0.2, 0.22, 0.26, 1], "smoothness": 0.6})
+    material("menu_stand_rim", {"shader": "unlit", "color": [1, 0.62, 0.12, 1]})
+    with open(os.path.join(OUT, "scenes", "menu.json"), "w") as f:
+        f.write(compact(scene()))
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    main()
