@@ -8,6 +8,8 @@
 #include "platform/core/game_object.h"
 #include "platform/ui/ui.h"
 
+class CarColor;
+
 enum class ItemType { Color = 0, Ring = 1, Mirror = 2 };
 
 class CarCuztomizationManager : public engine::Component {
@@ -26,4 +28,10 @@ class CarCuztomizationManager : public engine::Component {
   void OnBuyClick();
   void BuyCurrentItem();
   void OnCancelBuyClick();
+
+ private:
+  // The current car paint when it has colour `index` (priced and in its palette); null with no car on show,
+  // or with an error logged for an index outside the car's colours.
+  CarColor* shownCar(int index, const char* action) const;
+  void showUnlocked(int index);
 };

@@ -1,17 +1,107 @@
 #include "menus/free_ad_setting.h"
 
+#include "ads/ad_manager.h"
+#include "menus/daily_reward_manager.h"
 #include "platform/content/reflect.h"
+#include "platform/services/log.h"
 
-void FreeAdSetting::Update() {}
-void FreeAdSetting::EnableUI() {}
-void FreeAdSetting::DisableUI(bool) {}
+using SV = Static_Variables;
+
+namespace {
+
+constexpr float kDimmedAlpha = 0.588f;
+
+const std::string kFree = "FREE";
+const std::string kComeBackTomorrow = "COME BACK TOMORROW";
+const std::string kAdNotLoaded = "AD NOT LOADED CHECK INTERNET CONNECTION";
+
+// A scene without the advertising object has no advert to offer.
+bool rewardedReady() {
+  AdManager* m = AdManager::Instance();
+  return m && m->IsReadyRewardedVideo();
+}
+
+// A scene without the calendar allows no claim.
+bool dailyClaimAllowed() {
+  DailyRewardManager* daily = DailyRewardManager::Instance();
+  return daily && daily->m_CanGetDailyReaward;
+}
+
+void tint(engine::Graphic* graphic, float alpha) {
+  if (graphic) graphic->color = engine::Color{1, 1, 1, alpha};
+}
+
+}  // namespace
+
+void FreeAdSetting::Update() {
+  engine::Button* b = button.get();
+  if (!b) {
+    if (!reportedNoButton_)
+      engine::Log::error("FreeAdSetting on " + gameObject()->path() + ": no button to manage");
+    reportedNoButton_ = true;
+    return;
+  }
+  if (!adReady) {
+    // Waiting for an advert; a button made pressable by someone else meanwhile is theirs.
+    if (b->interactable || !rewardedReady()) return;
+    switch (currentType) {
+      case enumRewardType::EarnCoinShop:
+        if (TodayDate()) {
+          EnableUI();
+          setCaption(kFree);
+        } else {
+          DisableUI(true);
+          setCaption(kComeBackTomorrow);
+        }
+        break;
+      case enumRewardType::DailyRewardClaimDouble:
+        if (dailyClaimAllowed())
+          EnableUI();
+        else
+          DisableUI(true);
+        break;
+      default:
+        EnableUI();
+        break;
+    }
+    return;
+  }
+  // Offered, or blocked (not pressable) until someone else makes the button pressable again.
+  if (!b->interactable || rewardedReady()) return;
+  DisableUI(false);
+  if (currentType == enumRewardType::EarnCoinShop) setCaption(kAdNotLoaded);
+}
+
+void FreeAdSetting::EnableUI() {
+  if (engine::Button* b = button.get()) b->interactable = true;
+  setAlpha(1.0f);
+  adReady = true;
+}
+
+void FreeAdSetting::DisableUI(bool disable) {
+  if (engine::Button* b = button.get()) b->interactable = false;
+  setAlpha(kDimmedAlpha);
+  adReady = disable;
+}
+
 bool FreeAdSetting::TodayDate() {
-  return false;
+  return SV::LastDate.get() != SV::TodayDate();
+}
+
+void FreeAdSetting::setAlpha(float alpha) {
+  tint(text.get(), alpha);
+  tint(image.get(), alpha);
+  tint(adText.get(), alpha);
+}
+
+void FreeAdSetting::setCaption(const std::string& caption) {
+  if (engine::Text* t = text.get()) t->text = caption;
 }
 
 BARRICADE_COMPONENT(FreeAdSetting) {
-  t.field("currentType", &FreeAdSetting::currentType,
-          {"CarBuy", "ColorBuy", "EarnCoinShop", "DoubleCoins", "Revive", "SkipLevel", "DailyRewardClaimDouble"});
+  t.field(
+      "currentType", &FreeAdSetting::currentType,
+      {"CarBuy", "ColorBuy", "EarnCoinShop", "DoubleCoins", "Revive", "SkipLevel", "DailyRewardClaimDouble"});
   t.field("button", &FreeAdSetting::button);
   t.field("text", &FreeAdSetting::text);
   t.field("image", &FreeAdSetting::image);

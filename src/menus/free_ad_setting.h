@@ -2,6 +2,8 @@
 // Keeps a button that pays through a rewarded advert in step with advert availability: pressable and opaque
 // while an advert can be shown, dimmed otherwise. The coin shop's free coins are once a calendar day; the
 // doubled daily claim only while a claim is allowed.
+#include <string>
+
 #include "platform/core/game_object.h"
 #include "platform/ui/ui.h"
 #include "state/static_variables.h"
@@ -20,4 +22,10 @@ class FreeAdSetting : public engine::Component {
   void DisableUI(bool disable);
   // Whether the free coins have not been taken today.
   bool TodayDate();
+
+ private:
+  void setAlpha(float alpha);
+  void setCaption(const std::string& caption);
+
+  bool reportedNoButton_ = false;
 };
