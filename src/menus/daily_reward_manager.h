@@ -44,7 +44,16 @@ class DailyRewardManager : public engine::Component {
   void ButtonActiveDeactive(engine::GameObject* btn, bool IsActive);
 
   // The stored text of a calendar, and back. Parse refuses a text that lacks one of the three parts or one
-  // of the first six numbers; a number that is there but not a number reads as 0.
+  // of the first six numbers; a number that is there but is not a whole int ("x", "12abc", "1.5", one
+  // beyond the int range) reads as 0. Extra parts and numbers are ignored; values are not range checked.
   static std::string Format(const DateTimeInfo& info);
   static std::optional<DateTimeInfo> Parse(const std::string& text);
+
+ private:
+  // Runs every frame from one second after the start: locks the claimed days, opens the calendar once when a
+  // claim is due, and restarts a streak whose next day has passed.
+  void CheckDailyReward();
+  void SaveCalendar();
+  // The calendar panel as the menu shows it.
+  engine::GameObject* Panel() const;
 };
