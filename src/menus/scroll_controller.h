@@ -46,9 +46,27 @@ class ScrollController : public engine::Component,
   void setScroll(int maxStage);
   void init();
 
+  // With this many levels or fewer still locked, the opening view is nudged by the offset.
+  static constexpr int kNearEndLevels = 28;
+  static constexpr float kNearEndOffset = -242.5f;
+  static constexpr float kInertiaDecay = 0.98f;
+
  private:
   engine::RectTransform* content();
+  // Buttons on the first page object; 0 when the strip has no usable page objects.
+  int buttonsPerPage();
+  float contentWidth();
+  float viewportWidth();
+  float readX();
+  void writeX(float x);
+  // Moves the strip by its inertia speed, which then decays.
+  void inertiaStep(float& x);
+  // A drag's screen movement in the units of the content's anchored position.
+  float dragDelta(const engine::PointerEventData& eventData);
+
   engine::Ref<engine::RectTransform> content_;
+  bool reportedNoPages_ = false;
+  bool reportedNoViewport_ = false;
 };
 
 // One page of the strip: a fixed grid of level buttons.
@@ -63,8 +81,10 @@ class ButtonIndexManager : public engine::Component {
   int getButtonCount() const;
 };
 
-// One numbered level button; its object is named level<N> after the level it starts.
-class ButtonManager : public engine::Component {
+// One numbered level button; its object is named level<N> after the level it starts. It sits on the
+// button's own object and takes the pointer press there, so a tap on it is a click on the button while a
+// drag that starts on it still moves the strip.
+class ButtonManager : public engine::Component, public engine::IPointerDownHandler {
  public:
   engine::Ref<class Main_Menu> _mainMenu;
   engine::Ref<engine::Image> _buttonImage;
@@ -75,6 +95,11 @@ class ButtonManager : public engine::Component {
 
   void setButton(int number, int maxStage);
   void startGame();
+
+  void OnPointerDown(engine::PointerEventData& eventData) override;
+
+ private:
+  engine::Button* button() const;
 };
 
 // A fixed level button's lock display: its object's name is the level number.
