@@ -168,7 +168,9 @@ void Autopilot::endFrame() {
     car = kept;  // the car being driven stays until its scene goes; no search of the scene every frame
   else if (e->activeScene().buildIndex > 1)
     if (GameObject* g = GameObject::FindWithTag("Player"))
-      if (auto* c = g->GetComponent<Classic_Car>(); c && !c->garageMode) car = g;
+      // A car of a scene loaded this frame waits for its scene's first frame: the HUD picks its pedals
+      // and wheel when it starts, and a finger put down before would land on a layout about to be hidden.
+      if (auto* c = g->GetComponent<Classic_Car>(); c && !c->garageMode && c->started()) car = g;
   if (car != car_.get()) {
     stopRun();
     if (car) {

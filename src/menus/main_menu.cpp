@@ -253,7 +253,8 @@ void Main_Menu::CurrentLevel(int _level) {
   show(Level_Selection, false);
   show(Loading, true);
   if (AdManager* m = adverts()) m->HideBanner();
-  if (FirebaseSetup* fb = analytics()) fb->LevelStartEvent(std::to_string(SV::levelno.get()), SV::GetTimeStamp());
+  if (FirebaseSetup* fb = analytics())
+    fb->LevelStartEvent(std::to_string(SV::levelno.get()), SV::GetTimeStamp());
 }
 
 // ---- the car on show ----
@@ -400,8 +401,9 @@ void Main_Menu::OnRewardedVideoClosed(enumRewardType rewardType) {
       if (!paint) return;
       paint->BuyCurrentItem();
       const int i = CarColor::Instance ? CarColor::Instance->actualColorIndex : paint->itemID;
-      const std::string colour =
-          i >= 0 && i < static_cast<int>(SV::carColorName.size()) ? SV::carColorName[static_cast<size_t>(i)] : "";
+      const std::string colour = i >= 0 && i < static_cast<int>(SV::carColorName.size())
+                                     ? SV::carColorName[static_cast<size_t>(i)]
+                                     : "";
       if (fb) {
         fb->GarageCarUpgradeByRewardedAdClickEvent(carOption() + SV::carColorIndexName, colour, i,
                                                    SV::GetTimeStamp());
@@ -420,7 +422,8 @@ void Main_Menu::OnRewardedVideoClosed(enumRewardType rewardType) {
       }
       break;
     case enumRewardType::DailyRewardClaimDouble:
-      if (DailyRewardManager* daily = DailyRewardManager::Instance()) daily->OnBtnGetYourDailyRewardClick(true);
+      if (DailyRewardManager* daily = DailyRewardManager::Instance())
+        daily->OnBtnGetYourDailyRewardClick(true);
       break;
     default:
       break;

@@ -36,9 +36,8 @@ class MainMenuTest : public testing_support::MenuWorld {
   void showOnly(std::initializer_list<const char*> names) {
     for (const char* p : {"Menu", "Level_Selection", "Upgrade", "Daily_Reward", "Shop", "popupPanel",
                           "Quit_Panel", "Loading"})
-      obj(p)->SetActive(std::find_if(names.begin(), names.end(), [&](const char* n) {
-                          return std::string(n) == p;
-                        }) != names.end());
+      obj(p)->SetActive(std::find_if(names.begin(), names.end(),
+                                     [&](const char* n) { return std::string(n) == p; }) != names.end());
   }
   // Steps to car `car` with the next button.
   void stepTo(int car) {

@@ -161,8 +161,8 @@ class MenuWorld : public ::testing::Test {
                                        std::to_string(kMenuCarPrice[i]) + R"(, "CarRewardedPrice": )" +
                                        std::to_string(kMenuCarAdverts[i]) + R"(}},
         {"type": "CarColor", "fields": {"defaultColorIndex": 1, "carBody": "t_body)" +
-                                       n + R"(", "ColorPalet": [)" + palette + R"(], "colorPrice": [)" + prices +
-                                       R"(]}}]})");
+                                       n + R"(", "ColorPalet": [)" + palette + R"(], "colorPrice": [)" +
+                                       prices + R"(]}}]})");
     }
   }
 
@@ -173,8 +173,10 @@ class MenuWorld : public ::testing::Test {
       colours += R"(, {"name": "color)" + n + R"(", "components": [{"type": "Button", "fields": {"onClick": [
           {"target": {"ref": "paintShop"}, "method": "SelectColor", "argument": )" +
                  n + R"(}]}}], "children": [
-          {"name": "lock)" + n + R"(", "id": "lock)" + n + R"("},
-          {"name": "price)" + n + R"(", "components": [{"type": "Text", "id": "price)" + n + R"("}]}]})";
+          {"name": "lock)" +
+                 n + R"(", "id": "lock)" + n + R"("},
+          {"name": "price)" +
+                 n + R"(", "components": [{"type": "Text", "id": "price)" + n + R"("}]}]})";
       locks += std::string(c ? ", " : "") + R"({"ref": "lock)" + n + R"("})";
       priceLabels += std::string(c ? ", " : "") + R"({"ref": "price)" + n + R"("})";
     }
