@@ -274,7 +274,7 @@ def colour_button(i):
         obj("swatch", [rect((0.5, 0.5), (0, 0), (96, 96)),
                        image([round(r / 255, 3), round(g / 255, 3), round(b / 255, 3), 1], "circle", False)]),
         icon("lock", "lock", 52, (36, -36), GOLD, id="colorLock" + n),
-        label("price", "0", 26, (0.5, 0.5), (0, -94), (150, 44), text_id="colorPrice" + n)])
+        label("price", "0", 22, (0.5, 0.5), (0, -94), (150, 44), text_id="colorPrice" + n)])
 
 
 def upgrade():
