@@ -1,16 +1,14 @@
 #include "controls/input_ctr.h"
 
 #include "platform/content/reflect.h"
+#include "state/scene_refs.h"
 #include "state/static_variables.h"
 
 using engine::GameObject;
 using engine::Ref;
+using scene_refs::show;
 
 namespace {
-
-void show(const Ref<GameObject>& object, bool visible) {
-  if (GameObject* g = object.get()) g->SetActive(visible);
-}
 
 void setPicture(const Ref<engine::Button>& button, const engine::SpriteRef& sprite) {
   if (engine::Button* b = button.get())

@@ -12,27 +12,18 @@
 #include "platform/services/log.h"
 #include "state/extension_methods.h"
 #include "state/scene_loader.h"
+#include "state/scene_refs.h"
 
 using engine::GameObject;
 using engine::Ref;
+using scene_refs::isShown;
+using scene_refs::setText;
+using scene_refs::show;
 using SV = Static_Variables;
 
 namespace {
 
 engine::Ref<Game_Design> instance;
-
-bool isShown(const Ref<GameObject>& object) {
-  GameObject* g = object.get();
-  return g && g->activeSelf();
-}
-
-void show(const Ref<GameObject>& object, bool visible) {
-  if (GameObject* g = object.get()) g->SetActive(visible);
-}
-
-void setText(const Ref<engine::Text>& label, const std::string& text) {
-  if (engine::Text* t = label.get()) t->text = text;
-}
 
 // Every advert call goes through here: a level run without the advertising object plays on without adverts.
 AdManager* adverts() {
@@ -410,13 +401,10 @@ void Game_Design::BuyRewarded(enumRewardType RewardType) {
 }
 
 void Game_Design::BuyRewardedNamed(const std::string& rewardName) {
-  static const std::pair<const char*, enumRewardType> kNames[] = {
-      {"DoubleCoins", enumRewardType::DoubleCoins},
-      {"Revive", enumRewardType::Revive},
-      {"SkipLevel", enumRewardType::SkipLevel},
-  };
-  for (const auto& [text, type] : kNames)
-    if (rewardName == text) return BuyRewarded(type);
+  const auto type = rewardTypeNamed(rewardName);
+  if (type == enumRewardType::DoubleCoins || type == enumRewardType::Revive ||
+      type == enumRewardType::SkipLevel)
+    return BuyRewarded(*type);
   engine::Log::error("Game_Design: a level pays no reward \"" + rewardName +
                      "\" (DoubleCoins, Revive or SkipLevel)");
 }

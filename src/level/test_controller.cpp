@@ -4,15 +4,13 @@
 #include "platform/content/reflect.h"
 #include "platform/core/engine.h"
 #include "platform/services/log.h"
+#include "state/scene_refs.h"
 
 using engine::GameObject;
 using engine::Ref;
+using scene_refs::show;
 
 namespace {
-
-void show(const Ref<GameObject>& object, bool visible) {
-  if (GameObject* g = object.get()) g->SetActive(visible);
-}
 
 bool interstitialReady() {
   AdManager* m = AdManager::Instance();

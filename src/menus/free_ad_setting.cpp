@@ -99,9 +99,7 @@ void FreeAdSetting::setCaption(const std::string& caption) {
 }
 
 BARRICADE_COMPONENT(FreeAdSetting) {
-  t.field(
-      "currentType", &FreeAdSetting::currentType,
-      {"CarBuy", "ColorBuy", "EarnCoinShop", "DoubleCoins", "Revive", "SkipLevel", "DailyRewardClaimDouble"});
+  t.field("currentType", &FreeAdSetting::currentType, rewardTypeNames());
   t.field("button", &FreeAdSetting::button);
   t.field("text", &FreeAdSetting::text);
   t.field("image", &FreeAdSetting::image);

@@ -12,29 +12,20 @@
 #include "platform/input/input.h"
 #include "platform/services/device.h"
 #include "platform/services/log.h"
+#include "state/scene_refs.h"
 #include "vehicle/car_color.h"
 #include "vehicle/classic_car.h"
 
 using engine::GameObject;
 using engine::Ref;
+using scene_refs::isShown;
+using scene_refs::setText;
+using scene_refs::show;
 using SV = Static_Variables;
 
 namespace {
 
 engine::Ref<Main_Menu> instance;
-
-bool isShown(const Ref<GameObject>& object) {
-  GameObject* g = object.get();
-  return g && g->activeSelf();
-}
-
-void show(const Ref<GameObject>& object, bool visible) {
-  if (GameObject* g = object.get()) g->SetActive(visible);
-}
-
-void setText(const Ref<engine::Text>& label, const std::string& text) {
-  if (engine::Text* t = label.get()) t->text = text;
-}
 
 void setObjectText(const Ref<GameObject>& object, const std::string& text) {
   if (GameObject* g = object.get())
@@ -359,14 +350,10 @@ void Main_Menu::BuyWithRewarded(enumRewardType RewardType) {
 }
 
 void Main_Menu::BuyWithRewardedNamed(const std::string& rewardName) {
-  static const std::pair<const char*, enumRewardType> kNames[] = {
-      {"CarBuy", enumRewardType::CarBuy},
-      {"ColorBuy", enumRewardType::ColorBuy},
-      {"EarnCoinShop", enumRewardType::EarnCoinShop},
-      {"DailyRewardClaimDouble", enumRewardType::DailyRewardClaimDouble},
-  };
-  for (const auto& [text, type] : kNames)
-    if (rewardName == text) return BuyWithRewarded(type);
+  const auto type = rewardTypeNamed(rewardName);
+  if (type == enumRewardType::CarBuy || type == enumRewardType::ColorBuy ||
+      type == enumRewardType::EarnCoinShop || type == enumRewardType::DailyRewardClaimDouble)
+    return BuyWithRewarded(*type);
   engine::Log::error("Main_Menu: the menu pays no reward \"" + rewardName +
                      "\" (CarBuy, ColorBuy, EarnCoinShop or DailyRewardClaimDouble)");
 }

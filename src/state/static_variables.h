@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/services/clock.h"
 
@@ -18,6 +20,20 @@ enum class enumRewardType {
   SkipLevel = 5,
   DailyRewardClaimDouble = 6,
 };
+
+// The reward types by name, in the order of their numbers: content and button bindings name them.
+inline const std::vector<std::string>& rewardTypeNames() {
+  static const std::vector<std::string> names = {
+      "CarBuy", "ColorBuy", "EarnCoinShop", "DoubleCoins", "Revive", "SkipLevel", "DailyRewardClaimDouble"};
+  return names;
+}
+// The reward type called `name`, if there is one.
+inline std::optional<enumRewardType> rewardTypeNamed(const std::string& name) {
+  const auto& names = rewardTypeNames();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return static_cast<enumRewardType>(i);
+  return std::nullopt;
+}
 
 // A persisted value: one key (fixed, or built from the current choices), one type, one default, one save
 // rule. Every read goes to the settings store, so a write is visible to the next read at once, saved or not.

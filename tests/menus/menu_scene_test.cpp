@@ -14,7 +14,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/ui/ui.h"
 #include "state/static_variables.h"
-#include "support/test_world.h"
+#include "support/menu_world.h"
 #include "vehicle/car_color.h"
 
 namespace {
@@ -50,17 +50,8 @@ class MenuSceneTest : public ::testing::Test {
   }
   GameObject* obj(const std::string& path) { return world.engine.findIncludingInactive(path); }
   bool shown(const std::string& path) { return obj(path)->activeSelf(); }
-  void back() {
-    engine::Input::state().pressKey("escape");
-    world.frames(2);
-  }
-  std::string panels() {
-    std::string out;
-    for (const char* p : {"Menu", "Level_Selection", "Upgrade", "Daily_Reward", "Shop", "popupPanel",
-                          "Quit_Panel", "Loading"})
-      if (shown(p)) out += std::string(out.empty() ? "" : " ") + p;
-    return out;
-  }
+  void back() { testing_support::pressBackKey(world); }
+  std::string panels() { return testing_support::shownMenuPanels(world.engine); }
 
   testing_support::TestWorld world;
   engine::InputSystem input;

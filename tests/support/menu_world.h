@@ -25,6 +25,22 @@
 
 namespace testing_support {
 
+// The back key: it goes down in the first frame and up in the second, so the next press is a new one.
+inline void pressBackKey(TestWorld& world) {
+  engine::Input::state().pressKey("escape");
+  world.frames(2);
+}
+
+// Which of the menu's panels are shown, in a fixed order, for one-line comparisons.
+inline std::string shownMenuPanels(engine::Engine& engine) {
+  std::string out;
+  for (const char* p :
+       {"Menu", "Level_Selection", "Upgrade", "Daily_Reward", "Shop", "popupPanel", "Quit_Panel", "Loading"})
+    if (engine::GameObject* g = engine.findIncludingInactive(p); g && g->activeSelf())
+      out += std::string(out.empty() ? "" : " ") + p;
+  return out;
+}
+
 // Car prices and advert counts of the test garage, by car index.
 inline constexpr int kMenuCarPrice[5] = {0, 500, 1500, 3000, 6000};
 inline constexpr int kMenuCarAdverts[5] = {0, 2, 3, 4, 5};
@@ -92,19 +108,8 @@ class MenuWorld : public ::testing::Test {
     ASSERT_NE(b, nullptr) << name;
     b->onClick.Invoke();
   }
-  // The key goes down in the first frame and up in the second, so the next press is a new one.
-  void back() {
-    engine::Input::state().pressKey("escape");
-    world.frames(2);
-  }
-  // Which of the menu's panels are shown, in a fixed order, for one-line comparisons.
-  std::string panels() {
-    std::string out;
-    for (const char* p : {"Menu", "Level_Selection", "Upgrade", "Daily_Reward", "Shop", "popupPanel",
-                          "Quit_Panel", "Loading"})
-      if (shown(p)) out += std::string(out.empty() ? "" : " ") + p;
-    return out;
-  }
+  void back() { pressBackKey(world); }
+  std::string panels() { return shownMenuPanels(world.engine); }
   std::vector<std::string> eventNames() {
     std::vector<std::string> out;
     for (const auto& e : world.analytics.events()) out.push_back(e.name);
