@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 
 #include "platform/audio/audio.h"
 #include "platform/services/device.h"
@@ -33,11 +32,10 @@ int carOnShow(Main_Menu* m) {
 
 class MainMenuTest : public testing_support::MenuWorld {
  protected:
-  void showOnly(std::initializer_list<const char*> names) {
+  void showOnly(const std::vector<std::string>& names) {
     for (const char* p : {"Menu", "Level_Selection", "Upgrade", "Daily_Reward", "Shop", "popupPanel",
                           "Quit_Panel", "Loading"})
-      obj(p)->SetActive(std::find_if(names.begin(), names.end(),
-                                     [&](const char* n) { return std::string(n) == p; }) != names.end());
+      obj(p)->SetActive(std::find(names.begin(), names.end(), p) != names.end());
   }
   // Steps to car `car` with the next button.
   void stepTo(int car) {
@@ -102,7 +100,7 @@ TEST_F(MainMenuTest, TheStoredSoundSettingIsAppliedAndToggled) {
 TEST_F(MainMenuTest, BackWalksThePanelsOneCaseAtATime) {
   SetUpScenes();
   struct Case {
-    std::initializer_list<const char*> before;
+    std::vector<std::string> before;
     const char* after;
     std::vector<std::string> events;
   };
