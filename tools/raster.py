@@ -165,12 +165,12 @@ class Canvas:
         dx, dy = x2 - x1, y2 - y1
         length = math.hypot(dx, dy)
         if length < 1e-9:
-            self.rect(round(x1 - width / 2), round(y1 - width / 2), round(x1 + width / 2), round(y1 + width / 2),
-                      colour, clip)
+            h = width / 2
+            self.rect(round(x1 - h), round(y1 - h), round(x1 + h), round(y1 + h), colour, clip)
             return
         ux, uy = dx / length * width / 2, dy / length * width / 2
-        self.polygon([(x1 - uy - ux, y1 + ux - uy), (x2 - uy + ux, y2 + ux + uy), (x2 + uy + ux, y2 - ux + uy),
-                      (x1 + uy - ux, y1 - ux - uy)], colour, clip)
+        self.polygon([(x1 - uy - ux, y1 + ux - uy), (x2 - uy + ux, y2 + ux + uy),
+                      (x2 + uy + ux, y2 - ux + uy), (x1 + uy - ux, y1 - ux - uy)], colour, clip)
 
     def polyline(self, points, colour, width=1.0, clip=None):
         for a, b in zip(points, points[1:]):
@@ -184,7 +184,8 @@ class Canvas:
             for r, bits in enumerate(rows):
                 for c in range(GLYPH_W):
                     if bits & (16 >> c):
-                        self.rect(gx + c * size, y + r * size, gx + (c + 1) * size, y + (r + 1) * size, colour, clip)
+                        px, py = gx + c * size, y + r * size
+                        self.rect(px, py, px + size, py + size, colour, clip)
 
     def text_vertical(self, x, y, text, colour, size=1):
         """One line of text turned a quarter to the left, reading upwards from (x, y) at its bottom left."""
@@ -194,12 +195,13 @@ class Canvas:
             for r, bits in enumerate(rows):
                 for c in range(GLYPH_W):
                     if bits & (16 >> c):
-                        self.rect(x + r * size, gy - (c + 1) * size, x + (r + 1) * size, gy - c * size, colour)
+                        px, py = x + r * size, gy - (c + 1) * size
+                        self.rect(px, py, px + size, py + size, colour)
 
     def png(self):
         """The canvas as the bytes of an 8-bit RGB PNG file."""
         stride = self.width * 3
-        raw = b"".join(b"\x00" + bytes(self.pixels[y * stride : (y + 1) * stride]) for y in range(self.height))
+        raw = b"".join(b"\x00" + self.pixels[y * stride : (y + 1) * stride] for y in range(self.height))
 
         def chunk(kind, data):
             return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
