@@ -15,6 +15,8 @@ import math
 import os
 import sys
 
+if __name__ == "__main__":
+    sys.dont_write_bytecode = True  # no __pycache__ in the tools folder
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import raster  # noqa: E402
 
