@@ -10,7 +10,7 @@ else()
   set(barricade_pch_default OFF)
 endif()
 option(BARRICADE_PCH "Precompile the standard, JSON and GoogleTest headers" ${barricade_pch_default})
-# lld links the big test binaries several times faster than the default linker; gold is the fallback.
+# lld links the test binaries several times faster than the default linker; gold is the fallback.
 set(BARRICADE_LINKER "auto" CACHE STRING "Linker for -fuse-ld: auto (lld, then gold), lld, gold or default")
 
 include(CheckLinkerFlag)
