@@ -1,0 +1,62 @@
+# Build time: precompiled headers and a faster linker (see docs/build.md).
+#
+# Nearly every source includes the JSON library (through reflect.h) and a handful of standard headers, and every
+# test includes GoogleTest: parsing those takes most of an unoptimised compile. They are parsed once per build
+# instead. Off by default in optimised builds: there GCC 12 with a precompiled <string> reports -Warray-bounds
+# false positives on string concatenations that the same code compiled without it does not.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(barricade_pch_default ON)
+else()
+  set(barricade_pch_default OFF)
+endif()
+option(BARRICADE_PCH "Precompile the standard, JSON and GoogleTest headers" ${barricade_pch_default})
+# lld links the test binaries several times faster than the default linker; gold is the fallback.
+set(BARRICADE_LINKER "auto" CACHE STRING "Linker for -fuse-ld: auto (lld, then gold), lld, gold or default")
+
+include(CheckLinkerFlag)
+set(barricade_linker_choice "")
+if(BARRICADE_LINKER STREQUAL "auto")
+  check_linker_flag(CXX -fuse-ld=lld BARRICADE_HAVE_LLD)
+  if(BARRICADE_HAVE_LLD)
+    set(barricade_linker_choice lld)
+  else()
+    check_linker_flag(CXX -fuse-ld=gold BARRICADE_HAVE_GOLD)
+    if(BARRICADE_HAVE_GOLD)
+      set(barricade_linker_choice gold)
+    endif()
+  endif()
+elseif(NOT BARRICADE_LINKER STREQUAL "default")
+  set(barricade_linker_choice ${BARRICADE_LINKER})
+endif()
+if(barricade_linker_choice)
+  add_link_options(-fuse-ld=${barricade_linker_choice})
+endif()
+
+# Headers only: no project header goes in, so editing one never rebuilds everything.
+set(BARRICADE_PCH_HEADERS
+  <nlohmann/json.hpp>
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <deque> <filesystem> <fstream> <functional> <map>
+  <memory> <mutex> <optional> <sstream> <string> <string_view> <thread> <typeindex> <unordered_map> <utility>
+  <vector>)
+
+# The engine's precompiled header, shared by every target compiled with the same flags.
+function(barricade_pch_engine target)
+  if(BARRICADE_PCH)
+    target_precompile_headers(${target} PRIVATE ${BARRICADE_PCH_HEADERS})
+  endif()
+endfunction()
+
+# The tests' own precompiled header: the engine's and GoogleTest.
+function(barricade_pch_tests target)
+  if(BARRICADE_PCH)
+    target_precompile_headers(${target} PRIVATE ${BARRICADE_PCH_HEADERS} <gtest/gtest.h>)
+  endif()
+endfunction()
+
+# Reuse another target's precompiled header.
+function(barricade_pch_reuse target from)
+  if(BARRICADE_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${from})
+  endif()
+endfunction()
+
