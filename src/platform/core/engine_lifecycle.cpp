@@ -220,6 +220,7 @@ void Engine::destroyBatch(const std::vector<Object*>& targets) {
       if (Transform* p = g->transform_.parent_; p && !dyingObjects.count(p->gameObject())) {
         std::erase(p->children_, &g->transform_);
         g->transform_.parent_ = nullptr;
+        g->transform_.touched();
       }
     }
     std::erase_if(roots_, [&](GameObject* g) { return dyingObjects.count(g) != 0; });
