@@ -157,10 +157,15 @@ void Game_Design::BuildLevelAndCar() {
   SV::Level_Selected = n;
   setText(Level_No, levelCaption(n));
 
-  if (n >= 1 && n <= static_cast<int>(CurrentLevel.size()) && CurrentLevel[n - 1]) {
-    levelReference = engine::Instantiate(CurrentLevel[n - 1]);
+  // A template is read when it is first built; one that cannot be built has logged why, and the level is
+  // played as one without a template.
+  GameObject* level = nullptr;
+  if (n >= 1 && n <= static_cast<int>(CurrentLevel.size()) && CurrentLevel[n - 1])
+    level = engine::Instantiate(CurrentLevel[n - 1]);
+  levelReference = level;
+  if (level) {
     const float s = LevelScale(n);
-    levelReference->transform().setLocalScale({s, s, s});
+    level->transform().setLocalScale({s, s, s});
   } else if (!CurrentLevel.empty()) {
     engine::Log::error("Game_Design: level " + std::to_string(n) + " has no template");
   }

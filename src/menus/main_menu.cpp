@@ -260,6 +260,7 @@ void Main_Menu::ClonePlayerCar() {
     return;
   }
   GameObject* car = engine::Instantiate(Car_Array[static_cast<size_t>(n)]);
+  if (!car) return;  // its template could not be built; Instantiate said why
   currentCar = car;
   car->transform().setLocalPosition(_carposition);
   if (GameObject* parent = carParent.get()) car->transform().SetParent(&parent->transform(), false);

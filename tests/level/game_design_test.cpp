@@ -232,6 +232,23 @@ TEST_F(GameDesignTest, ALevelWithoutASpawnPointIsBuiltWithoutACar) {
   EXPECT_FALSE(world.engine.find("car0"));
 }
 
+// A template is read when the level is built: a broken one is reported then, and the level goes on without
+// it.
+TEST_F(GameDesignTest, ALevelWhoseTemplateCannotBeReadIsPlayedWithoutOneAndSaysWhy) {
+  SetUpScenes(12, "t/broken");
+  world.dir.write("prefabs/t/broken.json", R"({"root": {"name": "Broken", )");
+  engine::test::LogCapture log;
+  Game_Design* g = load();
+  EXPECT_FALSE(g->levelReference);
+  EXPECT_FALSE(world.engine.find("car0"));
+  std::string errors;
+  for (const auto& m : log.messages(engine::LogType::Error)) errors += m + "\n";
+  EXPECT_NE(errors.find("Instantiate failed: prefabs/t/broken.json: not valid JSON"), std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("named at scenes/Level.json"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("has no template"), std::string::npos) << errors;
+}
+
 TEST_F(GameDesignTest, AStoredLevelOrCarThatCannotBePlayedFallsBackWithAnErrorLine) {
   SetUpScenes();
   struct Case {

@@ -31,8 +31,8 @@ class Material {
 };
 using MaterialRef = std::shared_ptr<Material>;
 
-// Parsed prefab file; instantiating builds a fresh deep copy from it.
-struct PrefabAsset;
+// A prefab file, read when first used; instantiating builds a fresh deep copy from it.
+class PrefabAsset;
 using Prefab = std::shared_ptr<const PrefabAsset>;
 
 struct AudioClip {

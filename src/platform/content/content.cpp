@@ -19,7 +19,6 @@ std::string prefabName(const std::string& path) {
 }
 }  // namespace
 
-
 using nlohmann::json;
 
 namespace {
@@ -53,10 +52,23 @@ class BuildContext final : public LoadContext {
       fail(e.what());
     }
   }
+  // A prefab named by a field: its file is read when it is first instantiated.
   Prefab prefab(const std::string& path) override {
     if (auto it = clonePrefabs.find(path); it != clonePrefabs.end()) return it->second;
     try {
-      return assets_.prefab(path);
+      Prefab p = assets_.prefab(path);
+      p->noteNamedAt([this] { return where(); });
+      return p;
+    } catch (const ContentError& e) {
+      fail(e.what());
+    }
+  }
+  // A prefab instance in the content: built now, so its file is read now.
+  Prefab instancePrefab(const std::string& path) {
+    try {
+      Prefab p = assets_.prefab(path);
+      p->root();
+      return p;
     } catch (const ContentError& e) {
       fail(e.what());
     }
@@ -336,7 +348,7 @@ GameObject* buildPrefabInstance(const json& obj, GameObject* parent, ContentLoad
   if (!obj["prefab"].is_string()) ctx.fail("\"prefab\" must be a prefab path");
   std::string path = obj["prefab"].get<std::string>();
   PrefabChain chain = ctx.enterPrefab(path);
-  Prefab prefab = ctx.prefab(path);
+  Prefab prefab = ctx.instancePrefab(path);
   auto objects = buildPrefabIn(ctx.assets(), *prefab, chain);
   GameObject* root = objects.front().get();
   attach(root, parent, ctx);
@@ -506,7 +518,7 @@ ContentLoader::Objects buildPrefabIn(Assets& assets, const PrefabAsset& prefab, 
   BuildContext ctx(assets, chain.back() + ".json", chain);
   return guarded(ctx, [&] {
     ContentLoader::Objects out;
-    build(prefab.root, nullptr, out, ctx);
+    build(prefab.root(), nullptr, out, ctx);
     ctx.runDeferred();
     return out;
   });
@@ -606,14 +618,40 @@ std::string Assets::prefabFile(const std::string& path) {
 Prefab Assets::prefab(const std::string& path) {
   if (auto it = prefabs_.find(path); it != prefabs_.end()) return it->second;
   std::string file = prefabFile(path);
-  json doc = readJson(file);
-  if (!doc.is_object() || !doc.contains("root") || !doc["root"].is_object())
-    throw ContentError(file + ": a prefab file holds {\"root\": object}");
-  auto p = std::make_shared<PrefabAsset>();
-  p->path = path;
-  p->root = std::move(doc["root"]);
-  prefabs_[path] = p;
+  if (!safeRelative(file)) throw ContentError(file + ": not a path inside the assets folder");
+  auto p = std::make_shared<const PrefabAsset>(root_, path);
+  prefabs_.emplace(path, p);
   return p;
+}
+
+std::vector<Prefab> Assets::namedPrefabs() const {
+  std::vector<Prefab> out;
+  out.reserve(prefabs_.size());
+  for (const auto& [path, p] : prefabs_) out.push_back(p);
+  return out;
+}
+
+const json& PrefabAsset::root() const {
+  if (state_ == State::Unread) {
+    std::string file = Assets::prefabFile(path);
+    try {
+      json doc = Assets(assetsRoot_).readJson(file);
+      if (!doc.is_object() || !doc.contains("root") || !doc["root"].is_object())
+        throw ContentError(file + ": a prefab file holds {\"root\": object}");
+      root_ = std::move(doc["root"]);
+      state_ = State::Read;
+    } catch (const ContentError& e) {
+      error_ = e.what();
+      state_ = State::Failed;
+    }
+  }
+  if (state_ == State::Failed)
+    throw ContentError(namedAt_.empty() ? error_ : error_ + " (the prefab is named at " + namedAt_ + ")");
+  return root_;
+}
+
+void PrefabAsset::noteNamedAt(const std::function<std::string()>& where) const {
+  if (namedAt_.empty() && state_ == State::Unread) namedAt_ = where();
 }
 
 AudioClipRef Assets::clip(const std::string& name) {

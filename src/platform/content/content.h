@@ -15,6 +15,7 @@
 // Material:    assets/materials/NAME.json {"shader": "standard", "color": [r,g,b,a],
 //               "colors": {"_CandyColor": [r,g,b,a]}, "mainTexture": "checker", "tiling": [x,y]}
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -27,9 +28,33 @@
 
 namespace engine {
 
-struct PrefabAsset {
-  std::string path;
-  nlohmann::json root;
+// A prefab named by content. Its file is read and parsed the first time its objects are needed (when it is
+// instantiated, or anything else reads its root), so a scene naming hundreds of prefabs reads none of them
+// until one is used. A file that cannot be read fails every use the same way, read once. Content is loaded
+// on the main thread only, so the first read takes no lock.
+class PrefabAsset {
+ public:
+  PrefabAsset(std::filesystem::path assetsRoot, std::string path)
+      : path(std::move(path)), assetsRoot_(std::move(assetsRoot)) {}
+
+  const std::string path;  // "cars/car0"
+
+  // The file's root object. Throws ContentError naming the file, and where content first named the prefab,
+  // when the file is missing or is not {"root": object}.
+  const nlohmann::json& root() const;
+  // Whether the file has been read yet, whether or not it could be.
+  bool isRead() const { return state_ != State::Unread; }
+  // Where content first named the prefab ("scenes/level.json: GameDesign: Game_Design.CurrentLevel"), for
+  // the error of a file that cannot be read; the first place given stays.
+  void noteNamedAt(const std::function<std::string()>& where) const;
+
+ private:
+  enum class State { Unread, Read, Failed };
+  std::filesystem::path assetsRoot_;
+  mutable State state_ = State::Unread;
+  mutable nlohmann::json root_;
+  mutable std::string error_;
+  mutable std::string namedAt_;
 };
 
 class Assets {
@@ -40,9 +65,12 @@ class Assets {
   // Each throws ContentError naming the file when it is missing or malformed.
   nlohmann::json readJson(const std::string& relativePath) const;
   MaterialRef material(const std::string& name);
-  // "cars/car0" reads prefabs/cars/car0.json; "levels/level01" reads levels/level01.json.
+  // "cars/car0" names prefabs/cars/car0.json, "levels/level01" levels/level01.json; the file is read when
+  // the prefab is first used (see PrefabAsset). A path that leaves the assets folder is refused at once.
   Prefab prefab(const std::string& path);
   static std::string prefabFile(const std::string& path);
+  // Every prefab named so far, by path, read or not: a content check reads each of them.
+  std::vector<Prefab> namedPrefabs() const;
   AudioClipRef clip(const std::string& name);
   SpriteRef sprite(const std::string& name);
 

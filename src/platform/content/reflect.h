@@ -407,6 +407,22 @@ class TypeBuilder {
   TypeInfo& info_;
 };
 
+namespace detail {
+// Whether T (or a base between it and Component) declares its own FixedUpdate, Update or LateUpdate; one
+// that cannot be told (a private override, an overload) counts as declared.
+template <class T>
+constexpr unsigned ownTicks() {
+  using Default = void (Component::*)();
+  unsigned ticks = 0;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::FixedUpdate), Default>; })
+    ticks |= kTicksFixedUpdate;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::Update), Default>; }) ticks |= kTicksUpdate;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::LateUpdate), Default>; })
+    ticks |= kTicksLateUpdate;
+  return ticks;
+}
+}  // namespace detail
+
 template <class T, class Base = Component>
 bool registerComponent(const char* name, void (*reflect)(TypeBuilder<T>&)) {
   TypeInfo info;
@@ -415,6 +431,7 @@ bool registerComponent(const char* name, void (*reflect)(TypeBuilder<T>&)) {
   info.baseType =
       std::is_same_v<Base, Component> ? std::type_index(typeid(void)) : std::type_index(typeid(Base));
   if constexpr (!std::is_abstract_v<T>) info.create = [] { return std::unique_ptr<Component>(new T()); };
+  info.ticks = detail::ownTicks<T>();
   try {
     TypeBuilder<T> builder(Registry::instance().add(std::move(info)));
     reflect(builder);

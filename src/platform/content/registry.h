@@ -68,6 +68,9 @@ struct MethodInfo {
   std::function<void(Component&, const BindValue&)> invoke;
 };
 
+// The per-frame handlers a component type has its own body for; the frame visits only those components.
+enum TickHandler : unsigned { kTicksFixedUpdate = 1, kTicksUpdate = 2, kTicksLateUpdate = 4, kTicksAll = 7 };
+
 struct TypeInfo {
   std::string name;
   std::type_index type = typeid(void);
@@ -75,6 +78,7 @@ struct TypeInfo {
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> ownFields;
   std::vector<MethodInfo> ownMethods;
+  unsigned ticks = kTicksAll;  // TickHandler bits; every one unless the type is known to leave some out
 
   // Own and inherited members, base first.
   std::vector<const FieldInfo*> fields() const;

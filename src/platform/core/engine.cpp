@@ -82,9 +82,10 @@ const char* Engine::busyWith() const {
 }
 
 template <class Fn>
-void Engine::forEachLiveComponent(Fn&& fn) {
-  for (size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i];
+void Engine::forEachLiveComponent(const std::vector<Component*>& list, Fn&& fn) {
+  // By index: handlers may bring new components, which run in this pass once started.
+  for (size_t i = 0; i < list.size(); ++i) {
+    Component* c = list[i];
     if (!c || c->destroyed_ || !c->started_ || !c->isActiveAndEnabled() || c->gameObject_->destroyPending_)
       continue;
     fn(c);
@@ -115,16 +116,17 @@ void Engine::runFrame(double realDeltaSeconds) {
     fixedTime_ += fixedDeltaTime;
     inFixedStep_ = true;
     forEachLiveComponent(
-        [](Component* c) { callHandler(*c, Handler::FixedUpdate, [c] { c->FixedUpdate(); }); });
+        fixedTicked_, [](Component* c) { callHandler(*c, Handler::FixedUpdate, [c] { c->FixedUpdate(); }); });
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(fixedDeltaTime);
     inFixedStep_ = false;
   }
   if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
 
   runStarts();
-  forEachLiveComponent([](Component* c) { callHandler(*c, Handler::Update, [c] { c->Update(); }); });
+  forEachLiveComponent(ticked_, [](Component* c) { callHandler(*c, Handler::Update, [c] { c->Update(); }); });
   resumeRoutines();
-  forEachLiveComponent([](Component* c) { callHandler(*c, Handler::LateUpdate, [c] { c->LateUpdate(); }); });
+  forEachLiveComponent(lateTicked_,
+                       [](Component* c) { callHandler(*c, Handler::LateUpdate, [c] { c->LateUpdate(); }); });
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->render();
   endOfFrame();
 }

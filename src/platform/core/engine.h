@@ -213,7 +213,7 @@ class Engine {
   void hierarchyActiveChanged(GameObject* g, bool nowActive);
   void runStarts();
   template <class Fn>
-  void forEachLiveComponent(Fn&& fn);
+  void forEachLiveComponent(const std::vector<Component*>& list, Fn&& fn);
   void resumeRoutines();
   void stepRoutine(Routine& r);
   void stopRoutinesWhere(const std::function<bool(const Routine&)>& match);
@@ -243,7 +243,10 @@ class Engine {
 
   std::vector<std::unique_ptr<GameObject>> owned_;  // every live object (roots and children)
   std::vector<GameObject*> roots_;
-  std::vector<Component*> components_;  // tick order; nulls are compacted at the end of the frame
+  std::vector<Component*> components_;  // every component in the world, in the order they came
+  // The components whose type has its own FixedUpdate, Update or LateUpdate, each in the order above: the
+  // frame calls no empty handler, and those it calls run in the same order as before.
+  std::vector<Component*> fixedTicked_, ticked_, lateTicked_;
   std::vector<Component*> toStart_;
 
   std::deque<std::unique_ptr<Routine>> routines_;

@@ -46,6 +46,12 @@ std::vector<GameObject*> Engine::adopt(std::vector<std::unique_ptr<GameObject>> 
 void Engine::registerComponent(Component* c) {
   assert(c->gameObject_ && c->gameObject_->engine_ == this);
   components_.push_back(c);
+  // What the registry knows of the type holds only for a component of exactly that type.
+  const TypeInfo* type = c->type_;
+  unsigned ticks = type && type->type == std::type_index(typeid(*c)) ? type->ticks : kTicksAll;
+  if (ticks & kTicksFixedUpdate) fixedTicked_.push_back(c);
+  if (ticks & kTicksUpdate) ticked_.push_back(c);
+  if (ticks & kTicksLateUpdate) lateTicked_.push_back(c);
 }
 
 // ---- enable and disable ----
@@ -199,7 +205,8 @@ void Engine::destroyBatch(const std::vector<Object*>& targets) {
   for (GameObject* g : objects)
     for (auto* s : systems_) s->objectDestroyed(g);
 
-  std::erase_if(components_, [](Component* c) { return c && c->destroyed_; });
+  auto gone = [](Component* c) { return c && c->destroyed_; };
+  for (auto* list : {&components_, &fixedTicked_, &ticked_, &lateTicked_}) std::erase_if(*list, gone);
   std::erase_if(toStart_, [](Component* c) { return c && c->destroyed_; });
   // Components removed on their own (the object stays).
   std::unordered_set<GameObject*> dyingObjects(objects.begin(), objects.end());
@@ -213,6 +220,7 @@ void Engine::destroyBatch(const std::vector<Object*>& targets) {
       if (Transform* p = g->transform_.parent_; p && !dyingObjects.count(p->gameObject())) {
         std::erase(p->children_, &g->transform_);
         g->transform_.parent_ = nullptr;
+        g->transform_.touched();
       }
     }
     std::erase_if(roots_, [&](GameObject* g) { return dyingObjects.count(g) != 0; });

@@ -93,6 +93,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     e->detachFromParentOrRoots(g);
   }
   parent_ = parent;
+  touched();
   if (parent_) {
     parent_->children_.push_back(this);
   } else if (e) {
@@ -105,7 +106,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     setPosition(worldPos);
     Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::one();
     auto safeDiv = [](float a, float b) { return std::fabs(b) < 1e-8f ? a : a / b; };
-    localScale_ = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)};
+    setLocalScale({safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)});
   }
   bool parentActive = !parent_ || parent_->owner_->activeInHierarchy();
   if (e)
@@ -114,17 +115,66 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     g->updateActiveInHierarchy(parentActive);
 }
 
+namespace {
+// Calls fn on t's root, then down the chain to t, with the newest pose stamp from the root to each; without
+// recursion, so deep chains do not use up the stack.
+template <class Fn>
+void downFromRoot(const Transform* t, Fn&& fn) {
+  constexpr size_t kShort = 32;
+  const Transform* chain[kShort];
+  std::vector<const Transform*> longChain;
+  size_t n = 0;
+  for (const Transform* x = t; x; x = x->parent()) {
+    if (n < kShort) {
+      chain[n] = x;
+    } else {
+      if (n == kShort) longChain.assign(chain, chain + kShort);
+      longChain.push_back(x);
+    }
+    ++n;
+  }
+  const Transform* const* at = n <= kShort ? chain : longChain.data();
+  uint64_t newest = 0;
+  for (size_t i = n; i-- > 0;) {
+    newest = std::max(newest, at[i]->poseStamp());
+    fn(*at[i], i + 1 < n ? at[i + 1] : nullptr, newest);
+  }
+}
+}  // namespace
+
+// Each is the product down the chain, as parent * local, kept by every transform on the way until a pose
+// on its way up changes.
+const Matrix4x4& Transform::worldMatrix() const {
+  if (worldMatrixStamp_ == worldPoseStamp()) return worldMatrix_;
+  downFromRoot(this, [](const Transform& t, const Transform* parent, uint64_t stamp) {
+    if (t.worldMatrixStamp_ == stamp) return;
+    Matrix4x4 local = Matrix4x4::TRS(t.localPosition_, t.localRotation_, t.localScale_);
+    t.worldMatrix_ = parent ? parent->worldMatrix_ * local : local;
+    t.worldMatrixStamp_ = stamp;
+  });
+  return worldMatrix_;
+}
+
+const Quaternion& Transform::worldRotation() const {
+  if (worldRotationStamp_ == worldPoseStamp()) return worldRotation_;
+  downFromRoot(this, [](const Transform& t, const Transform* parent, uint64_t stamp) {
+    if (t.worldRotationStamp_ == stamp) return;
+    t.worldRotation_ = parent ? (parent->worldRotation_ * t.localRotation_).normalized() : t.localRotation_;
+    t.worldRotationStamp_ = stamp;
+  });
+  return worldRotation_;
+}
+
 Matrix4x4 Transform::localToWorldMatrix() const {
-  Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-  return parent_ ? parent_->localToWorldMatrix() * local : local;
+  return worldMatrix();
 }
 
 Vector3 Transform::position() const {
-  return parent_ ? parent_->localToWorldMatrix().MultiplyPoint3x4(localPosition_) : localPosition_;
+  return parent_ ? parent_->worldMatrix().MultiplyPoint3x4(localPosition_) : localPosition_;
 }
 
 Quaternion Transform::rotation() const {
-  return parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_;
+  return parent_ ? worldRotation() : localRotation_;
 }
 
 Vector3 Transform::lossyScale() const {
@@ -132,11 +182,11 @@ Vector3 Transform::lossyScale() const {
 }
 
 void Transform::setPosition(Vector3 p) {
-  localPosition_ = parent_ ? parent_->worldToLocalMatrix().MultiplyPoint3x4(p) : p;
+  setLocalPosition(parent_ ? parent_->worldToLocalMatrix().MultiplyPoint3x4(p) : p);
 }
 
 void Transform::setRotation(Quaternion q) {
-  localRotation_ = parent_ ? (Quaternion::Inverse(parent_->rotation()) * q).normalized() : q;
+  setLocalRotation(parent_ ? (Quaternion::Inverse(parent_->rotation()) * q).normalized() : q);
 }
 
 void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
@@ -151,7 +201,7 @@ void Transform::Translate(Vector3 delta, bool relativeToSelf) {
 void Transform::Rotate(Vector3 eulers, bool relativeToSelf) {
   Quaternion r = Quaternion::Euler(eulers);
   if (relativeToSelf)
-    localRotation_ = (localRotation_ * r).normalized();
+    setLocalRotation((localRotation_ * r).normalized());
   else
     setRotation((r * rotation()).normalized());
 }

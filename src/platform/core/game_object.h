@@ -5,6 +5,8 @@
 //   Start                            once, before the component's first FixedUpdate/Update/LateUpdate
 //   OnDisable                        when it or an ancestor is deactivated, or before OnDestroy
 //   OnDestroy                        at the end of the frame in which it was destroyed (or after the delay)
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,10 +50,19 @@ class Transform {
   Quaternion localRotation() const { return localRotation_; }
   Vector3 localScale() const { return localScale_; }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-  void setLocalPosition(Vector3 p) { localPosition_ = p; }
-  void setLocalRotation(Quaternion q) { localRotation_ = q; }
-  void setLocalScale(Vector3 s) { localScale_ = s; }
-  void setLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
+  void setLocalPosition(Vector3 p) {
+    localPosition_ = p;
+    touched();
+  }
+  void setLocalRotation(Quaternion q) {
+    localRotation_ = q;
+    touched();
+  }
+  void setLocalScale(Vector3 s) {
+    localScale_ = s;
+    touched();
+  }
+  void setLocalEulerAngles(Vector3 e) { setLocalRotation(Quaternion::Euler(e)); }
 
   Vector3 position() const;
   Quaternion rotation() const;
@@ -78,9 +89,30 @@ class Transform {
   void RotateAround(Vector3 point, Vector3 axis, float degrees);
   void LookAt(Vector3 worldPosition, Vector3 worldUp = Vector3::up());
 
+  // Grows whenever this transform's local pose or its parent is set, from one count shared by every
+  // transform: a world pose is the same as before while no transform on its way up has a newer stamp.
+  uint64_t poseStamp() const { return stamp_; }
+  // The newest stamp of this transform and its ancestors.
+  uint64_t worldPoseStamp() const {
+    uint64_t s = stamp_;
+    for (const Transform* t = parent_; t; t = t->parent_) s = std::max(s, t->stamp_);
+    return s;
+  }
+
  private:
   friend class GameObject;
   friend class Engine;
+  // Transforms are used on the main thread only, so the count and the caches below need no lock.
+  void touched() { stamp_ = ++poseChanges_; }
+  static inline uint64_t poseChanges_ = 0;
+  uint64_t stamp_ = 0;
+  // The world matrix and rotation as last worked out, each with the worldPoseStamp it was worked out at.
+  static constexpr uint64_t kNotCached = UINT64_MAX;
+  mutable Matrix4x4 worldMatrix_;
+  mutable Quaternion worldRotation_;
+  mutable uint64_t worldMatrixStamp_ = kNotCached, worldRotationStamp_ = kNotCached;
+  const Matrix4x4& worldMatrix() const;
+  const Quaternion& worldRotation() const;
   GameObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;

@@ -132,6 +132,8 @@ TEST(ContentFuzzTest, MutatedScenesAndPrefabsLoadOrFailAsContentErrors) {
         auto objects = ContentLoader::buildPrefab(assets, *assets.prefab(self));
       } else {
         auto objects = ContentLoader::buildScene(assets, assets.readJson(file), file);
+        // Prefabs named by fields are read when first used; read them now, as a content check does.
+        for (const Prefab& p : assets.namedPrefabs()) p->root();
       }
       ++loaded;
     } catch (const ContentError& e) {

@@ -10,6 +10,15 @@ using testing_support::TestWorld;
 
 namespace {
 
+// A component naming prefabs, as a level list does.
+class LazyPrefabList : public Component {
+ public:
+  std::vector<Prefab> prefabs;
+};
+BARRICADE_COMPONENT(LazyPrefabList) {
+  t.field("prefabs", &LazyPrefabList::prefabs);
+}
+
 struct Case {
   const char* what;
   std::string objects;
@@ -219,3 +228,99 @@ TEST(RegistryTest, ComponentsAreFoundByTheirTypeNameOrABaseName) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scene whose object "A" names the given prefabs in a list field.
+std::vector<Prefab> loadNaming(TestWorld& w, const std::vector<std::string>& paths) {
+  std::string list;
+  for (const auto& p : paths) list += (list.empty() ? "\"" : ", \"") + p + "\"";
+  w.addScene("S", R"([{"name": "A", "components": [{"type": "LazyPrefabList", "fields": {"prefabs": [)" +
+                      list + "]}}]}]");
+  if (!w.engine.loadSceneNow("S")) throw std::runtime_error(w.engine.lastLoadError());
+  return GameObject::Find("A")->GetComponent<LazyPrefabList>()->prefabs;
+}
+
+}  // namespace
+
+TEST(PrefabReferenceTest, AFileIsReadWhenFirstInstantiatedAndOnlyOnce) {
+  TestWorld w;
+  w.addPrefab("t/course", R"({"name": "Course"})");
+  // Named but never used: neither a missing file nor a broken one stops the scene.
+  w.dir.write("prefabs/t/broken.json", "{");
+  std::vector<Prefab> named = loadNaming(w, {"t/course", "t/missing", "t/broken"});
+  ASSERT_EQ(named.size(), 3u);
+  for (const Prefab& p : named) EXPECT_FALSE(p->isRead()) << p->path;
+
+  // What the file says when first used counts, not what it said when the scene loaded...
+  w.addPrefab("t/course", R"({"name": "Course2"})");
+  GameObject* first = Instantiate(named[0]);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->name(), "Course2");
+  EXPECT_TRUE(named[0]->isRead());
+  // ... and it is not read again.
+  w.addPrefab("t/course", R"({"name": "Course3"})");
+  GameObject* second = Instantiate(named[0]);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->name(), "Course2");
+  EXPECT_NE(first, second);
+  EXPECT_FALSE(named[1]->isRead());
+}
+
+TEST(PrefabReferenceTest, ABrokenFileIsReportedWhenInstantiatedWithTheFileAndWhereItIsNamed) {
+  struct Case {
+    const char* what;
+    std::string file;  // the text of prefabs/t/x.json; empty: no file
+    std::vector<std::string> expected;
+  };
+  const std::string named = "named at scenes/S.json: A: LazyPrefabList.prefabs";
+  const std::vector<Case> cases = {
+      {"missing", "", {"prefabs/t/x.json: file not found", named}},
+      {"not JSON", R"({"root": {"name": )", {"prefabs/t/x.json: not valid JSON", named}},
+      {"no root", R"({"name": "X"})", {R"(prefabs/t/x.json: a prefab file holds {"root": object})", named}},
+      {"a bad object inside",
+       R"({"root": {"name": "X", "children": [{"name": "Ramp", "components": [{"type": "Nope"}]}]}})",
+       {"prefabs/t/x.json: X/Ramp: unknown component type \"Nope\""}},
+      {"a prefab inside it instantiating it",
+       R"({"root": {"name": "X", "children": [{"prefab": "t/x"}]}})",
+       {"a prefab instantiates itself: prefabs/t/x -> prefabs/t/x"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestWorld w;
+    if (!c.file.empty()) w.dir.write("prefabs/t/x.json", c.file);
+    std::vector<Prefab> prefabs = loadNaming(w, {"t/x"});
+    test::LogCapture log;
+    // Every use fails the same way.
+    EXPECT_FALSE(Instantiate(prefabs[0]));
+    EXPECT_FALSE(Instantiate(prefabs[0]));
+    std::vector<std::string> errors = log.messages(LogType::Error);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], errors[1]);
+    EXPECT_EQ(errors[0].rfind("Instantiate failed: ", 0), 0u) << errors[0];
+    for (const auto& e : c.expected) EXPECT_NE(errors[0].find(e), std::string::npos) << errors[0];
+  }
+  // A path out of the assets folder is refused with the scene, as before.
+  TestWorld w;
+  EXPECT_THROW(loadNaming(w, {"../../x"}), std::runtime_error);
+  EXPECT_NE(w.engine.lastLoadError().find("scenes/S.json: A: LazyPrefabList.prefabs"), std::string::npos);
+  EXPECT_NE(w.engine.lastLoadError().find("not a path inside the assets folder"), std::string::npos);
+}
+
+// The content check: every scene of the game builds, and every prefab it names, read now, builds too.
+TEST(PrefabReferenceTest, EveryRealSceneAndEveryPrefabItNamesBuild) {
+  Assets assets(BARRICADE_ASSETS_DIR);
+  json build = assets.readJson("build.json");
+  ASSERT_GE(build["scenes"].size(), 3u);
+  for (const auto& scene : build["scenes"]) {
+    std::string file = scene["file"].get<std::string>();
+    SCOPED_TRACE(file);
+    EXPECT_NO_THROW(ContentLoader::buildScene(assets, assets.readJson(file), file));
+  }
+  std::vector<Prefab> named = assets.namedPrefabs();
+  EXPECT_GE(named.size(), 17u);  // at least the cars and twelve levels
+  for (const Prefab& p : named) {
+    SCOPED_TRACE(p->path);
+    EXPECT_NO_THROW(ContentLoader::buildPrefab(assets, *p));
+  }
+}
