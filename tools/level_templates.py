@@ -360,7 +360,7 @@ class Course:
         road on either side."""
         sx = width / ROAD_WIDTH
         self.river(length / 2, width=max(12, length - 12), length=70)
-        self.waypoint(self.at(-8), speed)
+        self.waypoint(self.at(0), speed)
         self.course.append(self.instance("road/bridge", (self.x, self.y, self.z), (0, self.h, 0),
                                          (sx, 1, length / 10)))
         self.mark(self.at(0, -ROAD_WIDTH / 2 - WALL), self.at(length, ROAD_WIDTH / 2 + WALL))
@@ -661,10 +661,10 @@ def difficulty(template, n):
 
 def difficulty_target(n):
     """Points a generated level aims at: from about 24 at level 13 to about 90 at 560, with a breather (a
-    little over half) every tenth level."""
+    little over half) every tenth level, 15, 25, 35 and so on."""
     p = (n - FIRST_GENERATED) / (LAST_LEVEL - FIRST_GENERATED)
     target = 24 + 66 * p ** 0.85
-    return round(target * (0.55 if n % 10 == 0 else 1.0))
+    return round(target * (0.55 if n % 10 == 5 else 1.0))
 
 
 def theme_of(n):
@@ -864,6 +864,23 @@ class Overlap(Exception):
     pass
 
 
+# Levels whose first course the autopilot could not win (tools/verify-levels), and how many courses on their
+# generator starts: each one is drawn afresh from the next seed.
+REDRAWN = {13: 1, 23: 1, 45: 1, 49: 1, 52: 1, 70: 1, 72: 1, 74: 1, 80: 1, 92: 1, 109: 3, 119: 1, 126: 1,
+           127: 1, 131: 2, 137: 1, 144: 1, 150: 1, 163: 1, 170: 1, 177: 1, 180: 1, 187: 2, 188: 2, 191: 1,
+           196: 1, 197: 1, 204: 2, 211: 1, 212: 1, 214: 1, 223: 2, 224: 1, 230: 1, 231: 1, 237: 1, 241: 1,
+           244: 1, 249: 1, 251: 1, 257: 1, 259: 1, 266: 1, 268: 1, 272: 1, 273: 2, 278: 2, 294: 1, 295: 1,
+           296: 2, 299: 1, 300: 1, 307: 1, 308: 1, 311: 1, 316: 2, 324: 2, 331: 2, 332: 1, 336: 1, 338: 2,
+           339: 2, 341: 1, 343: 1, 346: 1, 348: 2, 350: 1, 352: 1, 356: 3, 362: 1, 365: 2, 366: 1, 370: 1,
+           372: 1, 376: 5, 377: 1, 378: 1, 379: 3, 381: 1, 392: 1, 396: 5, 397: 1, 400: 2, 401: 1, 403: 1,
+           404: 1, 407: 1, 410: 3, 411: 2, 412: 2, 416: 1, 419: 3, 421: 2, 423: 1, 424: 2, 425: 1, 426: 4,
+           427: 1, 430: 1, 431: 4, 432: 1, 436: 1, 439: 2, 440: 1, 441: 1, 442: 1, 443: 1, 447: 1, 450: 2,
+           451: 1, 452: 1, 454: 1, 455: 1, 462: 1, 464: 2, 468: 1, 474: 3, 477: 7, 479: 2, 484: 1, 486: 3,
+           487: 2, 488: 1, 490: 1, 491: 3, 492: 2, 496: 1, 499: 1, 500: 1, 502: 4, 507: 1, 512: 6, 513: 1,
+           514: 1, 517: 1, 519: 1, 521: 3, 528: 1, 529: 4, 532: 1, 536: 3, 537: 3, 539: 1, 540: 7, 544: 5,
+           545: 2, 546: 1, 548: 1, 550: 2, 551: 1, 552: 6, 553: 1, 556: 3, 559: 1}
+
+
 def generated(n, props):
     """The course of level n (13 onwards), its theme and its sky."""
     theme = theme_of(n)
@@ -873,7 +890,7 @@ def generated(n, props):
         c = Course(n, props, seed=1000 + n)
         c.buildings, c.trees = 12 + (8 if theme == "bends" else 0), 30
         c.corner_piece, c.names = True, False
-        planner = Planner(c, n, random.Random(n * 1009 + attempt))
+        planner = Planner(c, n, random.Random(n * 1009 + attempt + 7919 * REDRAWN.get(n, 0)))
         if planner.lay(difficulty_target(n), theme, second):
             return c, GENERATED_SKIES[n % len(GENERATED_SKIES)]
     raise RuntimeError(f"level {n}: no course fits")
