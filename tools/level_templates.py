@@ -98,8 +98,11 @@ class Props:
         self.table_radius = 4.5
 
 
+DIGITS = 3  # decimals kept in positions, rotations and scales (the generated levels keep 2)
+
+
 def r(v):
-    v = round(v, 3)
+    v = round(v, DIGITS)
     return 0.0 if v == 0 else v
 
 
@@ -124,6 +127,9 @@ class Course:
         self.spawn = None
         self.speeds = []  # Animation_Speed entries: (animation path, speed)
         self.water = []
+        self.buildings, self.trees = 14 + number, 40 + 3 * number  # scenery round the course
+        self.corner_piece = False  # lay corners as one road/corner instance instead of a plaza and walls
+        self.names = True  # name the waypoints
 
     # ---- helpers ----
     def name(self, kind):
@@ -197,7 +203,7 @@ class Course:
         self.spawn = self.at(-4, 0, 0.6)
         self.x, self.y, self.z = self.at(2)
 
-    def straight(self, length, speed=12.0, bombs=(), gates=(), lamps=True):
+    def straight(self, length, speed=12.0, bombs=(), gates=(), lamps=True, lamp_step=24):
         """A straight with bombs [(s, side)] (side -1 left, 1 right) and gates [(s, kind, a, b)]: kind "bar"
         (a seconds shown, b hidden) or "swing" (a the playback speed, b the start time in the clip)."""
         s0 = (self.x, self.y, self.z)
@@ -216,8 +222,8 @@ class Course:
                 self.gate(s, what[1], what[2], what[3], speed)
         self.waypoint(self.at(length), speed)
         if lamps and self.y < 0.05:
-            for s in range(8, int(length), 24):
-                side = 1 if (s // 24) % 2 == 0 else -1
+            for s in range(8, int(length), lamp_step):
+                side = 1 if (s // lamp_step) % 2 == 0 else -1
                 self.scenery.append(self.instance("road/lamp", self.at(s, side * 4.0), (0, self.h - side * 90, 0)))
         self.x, self.y, self.z = s0
         self.piece(length)
@@ -248,12 +254,16 @@ class Course:
         """A left (-1) or right (1) turn across a plaza."""
         half = PLAZA / 2
         centre = self.at(half)
-        self.course.append(self.instance("road/plaza", centre, (0, self.h, 0)))
         self.mark(self.at(0, -half - WALL), self.at(PLAZA, half + WALL))
+        if self.corner_piece:
+            # road/corner opens behind and to the right; turned a quarter further it opens to the left.
+            self.course.append(self.instance("road/corner", centre, (0, (self.h + (90 if turn < 0 else 0)) % 360, 0)))
+        else:
+            self.course.append(self.instance("road/plaza", centre, (0, self.h, 0)))
         # Walls: the far side and the side away from the turn are whole; the entry and exit sides open in
         # the middle.
         h0 = self.h
-        for side, open_side in ((0, True), (1, False), (2, turn == 1), (3, turn == -1)):
+        for side, open_side in () if self.corner_piece else ((0, True), (1, False), (2, turn == 1), (3, turn == -1)):
             # side 0 entry, 1 far, 2 right, 3 left; each wall runs from one corner to the next.
             corners = {0: (self.at(0, half), -90), 1: (self.at(PLAZA, -half), 90),
                        2: (self.at(PLAZA, half), 180), 3: (self.at(0, -half), 0)}
@@ -345,6 +355,23 @@ class Course:
         self.course.append(self.instance("road/wall", cap, (0, self.h + 90, 0), (1, 1, ROAD_WIDTH + 2 * WALL)))
         self.x, self.y, self.z = self.at(30)
 
+    def narrow(self, length, width, speed=10.0):
+        """A bridge `width` metres between its walls across a river; short walls close the ends of the wider
+        road on either side."""
+        sx = width / ROAD_WIDTH
+        self.river(length / 2, width=max(12, length - 12), length=70)
+        self.waypoint(self.at(0), speed)
+        self.course.append(self.instance("road/bridge", (self.x, self.y, self.z), (0, self.h, 0),
+                                         (sx, 1, length / 10)))
+        self.mark(self.at(0, -ROAD_WIDTH / 2 - WALL), self.at(length, ROAD_WIDTH / 2 + WALL))
+        span = ROAD_WIDTH / 2 + WALL - width / 2
+        for s in (-WALL / 2, length + WALL / 2):
+            for lateral in (-ROAD_WIDTH / 2 - WALL, width / 2):
+                self.course.append(self.instance("road/wall", self.at(s, lateral), (0, self.h + 90, 0),
+                                                 (1, 1, span)))
+        self.x, self.y, self.z = self.at(length)
+        self.waypoint(self.at(4), speed)
+
     def river(self, s, width=24, length=160):
         """Water across the course s metres ahead, under a bridge."""
         self.water.append((self.at(s), self.h, width, length))
@@ -373,7 +400,7 @@ class Course:
         bx0, bz0, bx1, bz1 = self.bounds
         tries = 0
         placed = 0
-        target = 14 + self.n
+        target = self.buildings
         while placed < target and tries < 3000:
             tries += 1
             w, d, h = rng.uniform(8, 16), rng.uniform(8, 16), rng.choice([9, 12, 15, 18, 24, 30])
@@ -388,7 +415,7 @@ class Course:
             self.scenery.append(o)
             placed += 1
         tries = placed = 0
-        while placed < 40 + 3 * self.n and tries < 4000:
+        while placed < self.trees and tries < 4000:
             tries += 1
             x = rng.uniform(bx0 - 40, bx1 + 40)
             z = rng.uniform(bz0 - 40, bz1 + 40)
@@ -424,8 +451,10 @@ class Course:
             if wait != "none":
                 fields["wait"] = wait
                 fields["target"] = {"path": target}
-            line.append({"name": f"Waypoint{i + 1:02d}", "position": [r(pos[0] * k), r(pos[1] * k), r(pos[2] * k)],
-                         "components": [{"type": "Waypoint", "fields": fields}]})
+            point = {"name": f"Waypoint{i + 1:02d}"} if self.names else {}
+            point["position"] = [r(pos[0] * k), r(pos[1] * k), r(pos[2] * k)]
+            point["components"] = [{"type": "Waypoint", "fields": fields}]
+            line.append(point)
         props = list(self.things)
         if self.speeds:
             props.append({"name": "AnimationSpeeds", "components": [{"type": "Animation_Speed", "fields": {
@@ -580,20 +609,309 @@ def plans():
         [level1, level2, level3, level4, level5, level6, level7, level8, level9, level10, level11, level12])]
 
 
-def dumps(value, indent=0):
-    """JSON with short values on one line and longer lists and objects spread one entry a line."""
-    flat = json.dumps(value)
-    if len(flat) <= 110 - indent or not isinstance(value, (dict, list)):
+# ---- levels 13 onwards: laid by a seeded generator ----
+FIRST_GENERATED = 13
+LAST_LEVEL = 560
+# Every level past the twelfth has a theme that weighs the sections it draws (a level never shares its theme
+# with the one before it) and one of five skies in turn.
+THEMES = ["gates", "bombs", "hills", "bends", "machines", "bridges"]
+GENERATED_SKIES = ["day", "haze", "evening", "dusk", "overcast"]
+SKIES.update({
+    "dusk": {"zenith": [0.1, 0.14, 0.34, 1], "horizon": [0.86, 0.5, 0.42, 1], "ground": [0.3, 0.28, 0.3, 1],
+             "sun": [1, 0.58, 0.36, 1], "fogStart": 70, "fogEnd": 420, "fogMax": 0.85},
+    "overcast": {"zenith": [0.5, 0.55, 0.6, 1], "horizon": [0.78, 0.8, 0.82, 1], "ground": [0.46, 0.48, 0.45, 1],
+                 "sun": [0.9, 0.9, 0.88, 1], "fogStart": 50, "fogEnd": 340, "fogMax": 0.9},
+})
+# How much a level asks, in points (docs/levels.md): a timed barrier 2, a bomb 1, a lift or a turntable 3, a
+# corner 1, a narrow bridge 2, a ramp 1.
+WEIGHTS = {"barrier": 2, "bomb": 1, "lift": 3, "turntable": 3, "corner": 1, "narrow": 2, "ramp": 1}
+CLEARANCE = 4.0  # metres between parts of the course that do not follow one another
+
+
+def difficulty_parts(template, n):
+    """What the template of level n asks of the driver, counted from the file: {kind: count}."""
+    root = template["root"]
+    kids = {c["name"]: c for c in root["children"]}
+    k = 1.0 / level_scale(n)
+    parts = dict.fromkeys(WEIGHTS, 0)
+    for p in kids["DrivingLine"].get("children", []):
+        wait = p["components"][0]["fields"].get("wait")
+        if wait in parts:
+            parts[wait] += 1
+    for o in kids["Props"].get("children", []):
+        if o.get("prefab") == "props/bomb":
+            parts["bomb"] += 1
+    plazas = 0
+    for o in kids["Course"].get("children", []):
+        prefab, scale, rot = o.get("prefab"), o.get("scale", [k, k, k]), o.get("rotation", [0, 0, 0])
+        if prefab in ("road/plaza", "road/corner"):
+            plazas += 1
+        if prefab in ("road/straight", "road/bridge"):
+            if rot[0] != 0:
+                parts["ramp"] += 1
+            elif scale[0] < 0.99 * k:
+                parts["narrow"] += 1
+    parts["corner"] = plazas - parts["turntable"]
+    return parts
+
+
+def difficulty(template, n):
+    return sum(WEIGHTS[kind] * count for kind, count in difficulty_parts(template, n).items())
+
+
+def difficulty_target(n):
+    """Points a generated level aims at: from about 24 at level 13 to about 90 at 560, with a breather (a
+    little over half) every tenth level, 15, 25, 35 and so on."""
+    p = (n - FIRST_GENERATED) / (LAST_LEVEL - FIRST_GENERATED)
+    target = 24 + 66 * p ** 0.85
+    return round(target * (0.55 if n % 10 == 5 else 1.0))
+
+
+def theme_of(n):
+    # One step on within each run of six, two across: never the theme of the level before.
+    return THEMES[(n + n // 6) % len(THEMES)]
+
+
+class Planner:
+    """Lays a generated course on a Course one section at a time. A section that would run into the course
+    already laid (closer than CLEARANCE to any part but the one it joins) is taken back."""
+
+    def __init__(self, course, n, rng):
+        self.c, self.n, self.rng = course, n, rng
+        self.p = (n - FIRST_GENERATED) / (LAST_LEVEL - FIRST_GENERATED)  # 0 at level 13, 1 at 560
+        self.owner = []  # the step each footprint rectangle belongs to
+        self.step_no = 0
+        self.score = 0
+        self.plan = []  # the steps as called, for the record
+
+    # ---- laying steps, checked against the footprint ----
+    def snapshot(self):
+        c = self.c
+        return (c.x, c.y, c.z, c.h, list(c.course), list(c.things), list(c.scenery), list(c.line),
+                list(c.footprint), dict(c.counts), list(c.speeds), list(c.water), list(self.owner), self.step_no,
+                self.score, list(self.plan))
+
+    def restore(self, s):
+        c = self.c
+        (c.x, c.y, c.z, c.h, c.course, c.things, c.scenery, c.line, c.footprint, c.counts, c.speeds, c.water,
+         self.owner, self.step_no, self.score, self.plan) = s
+
+    def step(self, name, *args, **kwargs):
+        c = self.c
+        before = len(c.footprint)
+        getattr(c, name)(*args, **kwargs)
+        self.plan.append((name, args, kwargs))
+        self.step_no += 1
+        fresh = c.footprint[before:]
+        self.owner.extend([self.step_no] * len(fresh))
+        for a in fresh:
+            for b, who in zip(c.footprint[:before], self.owner[:before]):
+                if who >= self.step_no - 1:
+                    continue
+                if (a[0] - CLEARANCE < b[2] and a[2] + CLEARANCE > b[0] and a[1] - CLEARANCE < b[3]
+                        and a[3] + CLEARANCE > b[1]):
+                    raise Overlap()
+
+    def section(self, steps, points):
+        """Lays the steps [(name, args, kwargs)]; True if they fit."""
+        s = self.snapshot()
+        try:
+            for name, args, kwargs in steps:
+                self.step(name, *args, **kwargs)
+        except Overlap:
+            self.restore(s)
+            return False
+        self.score += points
+        return True
+
+    # ---- what a section holds ----
+    def speed(self):
+        return round(12.0 + 2.0 * self.p, 1)
+
+    def gates(self, length, count):
+        """count gates spread along a straight of `length` metres, at least 22 m apart."""
+        rng, p = self.rng, self.p
+        slots = max(1, int((length - 24) // 24) + 1)
+        count = min(count, slots)
+        out = []
+        for i in sorted(rng.sample(range(slots), count)):
+            at = 14 + i * 24 + rng.randint(0, 4)
+            if rng.random() < 0.5:
+                out.append((at, "bar", round(rng.uniform(2.5, 3.0 + 1.0 * p), 1), round(rng.uniform(2.5, 3.2), 1)))
+            else:
+                out.append((at, "swing", round(rng.uniform(0.9, 1.0 + 0.25 * p), 2), round(rng.uniform(0, 4.5), 1)))
+        return out
+
+    def bombs(self, start, end, count):
+        """A field of bombs between start and end metres: alternating sides 14 m apart, or runs on one side
+        10 m apart."""
+        rng = self.rng
+        out, at, side = [], start, rng.choice([-1, 1])
+        while len(out) < count and at <= end:
+            out.append((at, side))
+            if rng.random() < 0.65:
+                side, at = -side, at + 14
+            else:
+                at += 10
+        return out
+
+    def turn(self):
+        """A corner's way: back towards the course's general direction (+z) more often than not."""
+        h, rng = self.c.h, self.rng
+        if h == 90:
+            return -1 if rng.random() < 0.8 else 1
+        if h == 270:
+            return 1 if rng.random() < 0.8 else -1
+        return rng.choice([-1, 1])
+
+    def options(self, kind):
+        """Ways to lay one section of a kind: [(steps, points)], tried in turn until one fits."""
+        rng, p, v = self.rng, self.p, self.speed()
+        # Sections start with a straight (the way out of the one before) and end on their last feature.
+        S = lambda length, **k: ("straight", (length,), dict(k, speed=v, lamps=length >= 30, lamp_step=40))  # noqa: E731
+        out = []
+        if kind == "plain":
+            out.append(([S(rng.choice([30, 40, 50]))], 0))
+        elif kind == "gates":
+            count = 1 + int(p * 2.5 * rng.random() + rng.random() * 1.2)
+            length = 24 * max(count, 1) + 26 + rng.choice([0, 10])
+            g = self.gates(length, count)
+            out.append(([S(length, gates=g)], 2 * len(g)))
+        elif kind == "bombs":
+            count = 2 + int(rng.random() * (2 + 5 * p))
+            length = 20 + 14 * count
+            b = self.bombs(14, length - 8, count)
+            out.append(([S(length, bombs=b)], len(b)))
+        elif kind == "mixed":
+            b = self.bombs(14, 40, 2 + int(2 * p * rng.random()))
+            g = [(62, *self.gates(40, 1)[0][1:])]
+            out.append(([S(80, bombs=b, gates=g)], len(b) + 2))
+        elif kind in ("corner", "sbend", "hairpin"):
+            first = self.turn()
+            for d in (first, -first):
+                lead = S(rng.choice([16, 20, 26]))
+                if kind == "corner":
+                    steps, points = [lead, ("corner", (d,), {})], 1
+                elif kind == "sbend":
+                    mid = rng.choice([16, 22, 30])
+                    b = self.bombs(12, mid - 6, 1) if mid >= 22 and rng.random() < p else []
+                    steps = [lead, ("corner", (d,), {}), S(mid, bombs=b), ("corner", (-d,), {})]
+                    points = 2 + len(b)
+                else:
+                    steps = [lead, ("corner", (d,), {}), S(rng.choice([8, 10, 12])), ("corner", (d,), {})]
+                    points = 2
+                out.append((steps, points))
+        elif kind == "turntable" and self.c.h != 270 and self.c.y < 0.05:
+            g = self.gates(44, 1) if rng.random() < 0.3 + 0.5 * p else []
+            steps = [S(rng.choice([20, 26])), ("turntable", (), {}), S(44 if g else 26, gates=g)]
+            out.append((steps, 3 + 2 * len(g)))
+        elif kind == "lift" and self.c.y < 0.05:
+            g = self.gates(50, 1 + int(p * 1.5 * rng.random()))
+            b = self.bombs(14, 40, 1 + int(2 * p * rng.random())) if rng.random() < 0.5 else []
+            top = 74 if len(g) > 1 else 50
+            if b:
+                g = [(at + 40, *rest) for at, *rest in g]
+                top += 40
+            steps = [S(20), ("lift", (), {}), S(top, gates=g, bombs=b), ("ramp", (44, -6), {})]
+            out.append((steps, 3 + 2 * len(g) + len(b) + 1))
+        elif kind == "hill" and self.c.y < 0.05:
+            g = self.gates(40, 1) if rng.random() < 0.5 + 0.4 * p else []
+            top = 40 if g else rng.choice([16, 24])
+            steps = [S(20), ("ramp", (40, 6), {}), S(top, gates=g), ("ramp", (40, -6), {})]
+            out.append((steps, 2 + 2 * len(g)))
+        elif kind == "hump" and self.c.y < 0.05:
+            rise = rng.choice([2, 3])
+            steps = [S(16), ("ramp", (24, rise), {}), S(8), ("ramp", (24, -rise), {})]
+            out.append((steps, 2))
+        elif kind == "bridge" and self.c.y < 0.05:
+            width = round(4.8 - 1.0 * p * rng.uniform(0.6, 1.0), 2)
+            steps = [S(20), ("narrow", (rng.choice([30, 40]), width), {"speed": min(v, 10.0)})]
+            out.append((steps, 2))
+        return out
+
+    MENU = {"plain": 1, "gates": 3, "bombs": 3, "mixed": 1.5, "corner": 1.5, "sbend": 2, "hairpin": 1,
+            "turntable": 1.2, "lift": 1, "hill": 1, "hump": 1, "bridge": 1}
+    FAVOURS = {"gates": ["gates", "mixed"], "bombs": ["bombs", "mixed"], "hills": ["hill", "hump", "lift"],
+               "bends": ["sbend", "hairpin", "corner"], "machines": ["turntable", "lift"],
+               "bridges": ["bridge", "hump"]}
+
+    def lay(self, target, theme, second):
+        rng = self.rng
+        c = self.c
+        c.start()
+        self.section([("straight", (rng.choice([30, 40]),), {"speed": self.speed()})], 0)
+        weights = dict(self.MENU)
+        for kind in self.FAVOURS[theme]:
+            weights[kind] *= 3
+        for kind in self.FAVOURS[second]:
+            weights[kind] *= 1.6
+        kinds = list(weights)
+        last = None
+        sections = 0
+        while self.score < target:
+            sections += 1
+            if sections > 200:
+                return False
+            kind = rng.choices(kinds, [0 if k == last else weights[k] for k in kinds])[0]
+            if any(self.section(steps, points) for steps, points in self.options(kind)):
+                last = kind
+        # The way in to the finish, and the finish, need room too.
+        return (self.section([("straight", (rng.choice([20, 30]),), {"speed": self.speed()})], 0)
+                and self.section([("finish", (), {})], 0))
+
+
+class Overlap(Exception):
+    pass
+
+
+# Levels whose first course the autopilot could not win (tools/verify-levels), and how many courses on their
+# generator starts: each one is drawn afresh from the next seed.
+REDRAWN = {13: 1, 23: 1, 45: 1, 49: 1, 52: 1, 70: 1, 72: 1, 74: 1, 80: 1, 92: 1, 109: 3, 119: 1, 126: 1,
+           127: 1, 131: 2, 137: 1, 144: 1, 150: 1, 163: 1, 170: 1, 177: 1, 180: 1, 187: 2, 188: 2, 191: 1,
+           196: 1, 197: 1, 204: 2, 211: 1, 212: 1, 214: 1, 223: 2, 224: 1, 230: 1, 231: 1, 237: 1, 241: 1,
+           244: 1, 249: 1, 251: 1, 257: 1, 259: 1, 266: 1, 268: 1, 272: 1, 273: 2, 278: 2, 294: 1, 295: 1,
+           296: 2, 299: 1, 300: 1, 307: 1, 308: 1, 311: 1, 316: 2, 324: 2, 331: 2, 332: 1, 336: 1, 338: 2,
+           339: 2, 341: 1, 343: 1, 346: 1, 348: 2, 350: 1, 352: 1, 356: 3, 362: 1, 365: 2, 366: 1, 370: 1,
+           372: 1, 376: 5, 377: 1, 378: 1, 379: 3, 381: 1, 392: 1, 396: 5, 397: 1, 400: 2, 401: 1, 403: 1,
+           404: 1, 407: 1, 410: 3, 411: 2, 412: 2, 416: 1, 419: 3, 421: 2, 423: 1, 424: 2, 425: 1, 426: 4,
+           427: 1, 430: 1, 431: 4, 432: 1, 436: 1, 439: 2, 440: 1, 441: 1, 442: 1, 443: 1, 447: 1, 450: 2,
+           451: 1, 452: 1, 454: 1, 455: 1, 462: 1, 464: 2, 468: 1, 474: 3, 477: 7, 479: 2, 484: 1, 486: 3,
+           487: 2, 488: 1, 490: 1, 491: 3, 492: 2, 496: 1, 499: 1, 500: 1, 502: 4, 507: 1, 512: 6, 513: 1,
+           514: 1, 517: 1, 519: 1, 521: 3, 528: 1, 529: 4, 532: 1, 536: 3, 537: 3, 539: 1, 540: 7, 544: 5,
+           545: 2, 546: 1, 548: 1, 550: 2, 551: 1, 552: 6, 553: 1, 556: 3, 559: 1}
+
+
+def generated(n, props):
+    """The course of level n (13 onwards), its theme and its sky."""
+    theme = theme_of(n)
+    rng = random.Random(n)
+    second = rng.choice([t for t in THEMES if t != theme])
+    for attempt in range(100):
+        c = Course(n, props, seed=1000 + n)
+        c.buildings, c.trees = 12 + (8 if theme == "bends" else 0), 30
+        c.corner_piece, c.names = True, False
+        planner = Planner(c, n, random.Random(n * 1009 + attempt + 7919 * REDRAWN.get(n, 0)))
+        if planner.lay(difficulty_target(n), theme, second):
+            return c, GENERATED_SKIES[n % len(GENERATED_SKIES)]
+    raise RuntimeError(f"level {n}: no course fits")
+
+
+def dumps(value, indent=0, compact=False):
+    """JSON with short values on one line and longer lists and objects spread one entry a line; compact (the
+    generated levels) keeps lines up to 200 columns without spaces."""
+    flat = json.dumps(value, separators=(",", ":")) if compact else json.dumps(value)
+    if len(flat) <= (200 if compact else 110) - indent or not isinstance(value, (dict, list)):
         return flat
     pad, inner = " " * indent, " " * (indent + 1)
+    colon = ":" if compact else ": "
     if isinstance(value, list):
-        return "[\n" + ",\n".join(inner + dumps(v, indent + 1) for v in value) + "\n" + pad + "]"
-    items = [inner + json.dumps(k) + ": " + dumps(v, indent + 1) for k, v in value.items()]
+        return "[\n" + ",\n".join(inner + dumps(v, indent + 1, compact) for v in value) + "\n" + pad + "]"
+    items = [inner + json.dumps(k) + colon + dumps(v, indent + 1, compact) for k, v in value.items()]
     return "{\n" + ",\n".join(items) + "\n" + pad + "}"
 
 
 def main():
-    global OUT
+    global OUT, DIGITS
     parser = argparse.ArgumentParser(description="Writes the level templates.")
     parser.add_argument("--out", default="assets", help="assets folder to write into (default: assets)")
     OUT = parser.parse_args().out
@@ -604,6 +922,41 @@ def main():
         plan(c)
         with open(os.path.join(OUT, "levels", f"level{n:02d}.json"), "w") as f:
             f.write(dumps(c.template(SKIES[sky])) + "\n")
+    write_corner(props)
+    DIGITS = 2
+    for n in range(FIRST_GENERATED, LAST_LEVEL + 1):
+        c, sky = generated(n, props)
+        with open(os.path.join(OUT, "levels", f"level{n:02d}.json"), "w") as f:
+            f.write(dumps(c.template(SKIES[sky]), compact=True) + "\n")
+    write_level_list(LAST_LEVEL)
+
+
+def write_corner(props):
+    """assets/prefabs/road/corner.json: a plaza walled for a right turn, centred on its origin, the way in
+    from -z and the way out to +x (a Course corner laid at scale 1)."""
+    c = Course(1, props, seed=0)
+    c.z = -PLAZA / 2
+    c.corner(1)
+    root = {"name": "Corner", "children": [dict(o, name=f"{o['prefab'].split('/')[1].title()}{i}")
+                                           for i, o in enumerate(c.course)]}
+    os.makedirs(os.path.join(OUT, "prefabs", "road"), exist_ok=True)
+    with open(os.path.join(OUT, "prefabs", "road", "corner.json"), "w") as f:
+        f.write(dumps({"root": root}) + "\n")
+
+
+def write_level_list(count):
+    """The level scene's CurrentLevel: every template in order. Only that line of the scene changes."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "scenes", "level.json")
+    with open(source) as f:
+        lines = f.read().split("\n")
+    key = '"CurrentLevel": ['
+    at = next(i for i, line in enumerate(lines) if line.lstrip().startswith(key))
+    indent = lines[at][:len(lines[at]) - len(lines[at].lstrip())]
+    names = ", ".join(f'"levels/level{n:02d}"' for n in range(1, count + 1))
+    lines[at] = f"{indent}{key}{names}],"
+    os.makedirs(os.path.join(OUT, "scenes"), exist_ok=True)
+    with open(os.path.join(OUT, "scenes", "level.json"), "w") as f:
+        f.write("\n".join(lines))
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@
 #include "vehicle/classic_car.h"
 
 namespace {
-constexpr float kArrived = 1e-10f;  // squared distance at which two positions count as one
+constexpr float kArrived = 1e-6f;  // squared distance at which two positions count as one (a millimetre)
 }
 
 void Lifting_Process::Update() {

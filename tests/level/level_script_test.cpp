@@ -50,18 +50,18 @@ load-scene Level
 wait 0.2
 expect-text levelCaption "LEVEL 05"
 expect-active helpPanel false
-set-int Current_Level 40
+set-int Current_Level 600
 load-scene Level
 wait 0.2
-expect-text levelCaption "LEVEL 12"
-expect-int Current_Level 12
+expect-text levelCaption "LEVEL 560"
+expect-int Current_Level 560
 dump events
 dump log
 )",
                       dir);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find(R"("name":"replay_level_button_click")"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("the stored level 40 is not one of levels 1 to 12; level 12 is played"),
+  EXPECT_NE(r.out.find("the stored level 600 is not one of levels 1 to 560; level 560 is played"),
             std::string::npos)
       << r.out;
 }

@@ -2,8 +2,10 @@
 // line whose waits name what they wait for, and the line running from the spawn through the finish.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "level/blink_materials.h"
 #include "level/driving_line.h"
@@ -44,11 +46,13 @@ TEST(LevelTemplates, TwelveOrMoreLevelsEachWithOneStartOneFinishAndADrivingLine)
   std::vector<std::string> files = levelFiles();
   ASSERT_GE(files.size(), 12u);
   int lastScore = 0;
+  std::vector<int> stretches;  // the scores of levels 13-62, 63-112, ...
   for (int n = 1; n <= static_cast<int>(files.size()); ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "level%02d", n);
     SCOPED_TRACE(name);
-    ASSERT_EQ(files[static_cast<size_t>(n - 1)], name) << "levels are numbered from 01 without gaps";
+    ASSERT_TRUE(std::binary_search(files.begin(), files.end(), std::string(name)))
+        << "levels are numbered from 01 without gaps";
 
     testing_support::TestWorld w;
     w.engine.setAssets(std::make_shared<Assets>(BARRICADE_ASSETS_DIR));
@@ -103,10 +107,20 @@ TEST(LevelTemplates, TwelveOrMoreLevelsEachWithOneStartOneFinishAndADrivingLine)
                 3 * (waits[Waypoint::Wait::Lift] + waits[Waypoint::Wait::Turntable]);
     if (n == 1) {
       EXPECT_EQ(score, 2) << "the first level has one barrier and nothing else";
-    } else {
-      EXPECT_GE(score, lastScore) << "each level asks at least as much as the one before";
+    } else if (n <= 12) {
+      EXPECT_GE(score, lastScore)
+          << "each of the first twelve levels asks at least as much as the one before";
     }
     lastScore = score;
+    // The generated levels rise with breathers between: over fifty levels at a time each stretch asks more
+    // than the one before.
+    if (n >= 13) {
+      stretches.resize(static_cast<size_t>((n - 13) / 50 + 1));
+      stretches.back() += score;
+      if ((n - 13) % 50 == 49 && stretches.size() > 1) {
+        EXPECT_GT(stretches.back(), stretches[stretches.size() - 2]);
+      }
+    }
     if (n == 12) {
       EXPECT_GE(waits[Waypoint::Wait::Barrier], 4);
       EXPECT_GE(waits[Waypoint::Wait::Lift], 1);
