@@ -1,7 +1,10 @@
 // What a level costs headless: one frame with the car driving (game logic, UI routing, physics), the same
-// world's raw physics step, and building the level scene. Levels 1 and 12 (the hardest built so far).
+// world's raw physics step, and building the level scene. Levels 1 and 12 (the hardest built so far); the
+// scene build also for every level with a template, with its median and worst.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "level/game_design.h"
 #include "platform/automation/automation.h"
 #include "platform/core/runtime.h"
 #include "platform/physics/physics_world.h"
@@ -21,6 +25,9 @@ namespace {
 
 constexpr int kHardestLevel = 12;
 
+// The content played: the source tree's, or another folder given as --assets=DIR.
+std::filesystem::path assetsDir = BARRICADE_ASSETS_DIR;
+
 // A headless game in a scratch save folder, playing one level with the given script running first.
 class LevelRun {
  public:
@@ -29,7 +36,7 @@ class LevelRun {
     std::filesystem::remove_all(dir_);
     RuntimeOptions options;
     options.headless = true;
-    options.assetsDir = BARRICADE_ASSETS_DIR;
+    options.assetsDir = assetsDir;
     options.saveDir = dir_;
     options.adsProfile = "none";
     options.logToStderr = false;
@@ -111,9 +118,94 @@ void BM_LevelBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelBuild)->Arg(1)->Arg(kHardestLevel)->Unit(benchmark::kMillisecond);
 
+// The level numbers with a template file (levels/levelNN.json) that the level scene lists.
+std::vector<int> levelsWithTemplates() {
+  std::vector<int> out;
+  Game_Design* design = Game_Design::Instance();
+  const int listed = design ? static_cast<int>(design->CurrentLevel.size()) : 0;
+  const std::filesystem::path folder = assetsDir / "levels";
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string stem = e.path().stem().string();
+    if (e.path().extension() != ".json" || stem.rfind("level", 0) != 0) continue;
+    try {
+      const int n = std::stoi(stem.substr(5));
+      if (n >= 1 && n <= listed) out.push_back(n);
+    } catch (const std::exception&) {
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t h = v.size() / 2;
+  return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
+}
+
+// Building the level scene of every level with a template, one after another in one game: the first build of
+// each reads its template, the later ones do not. Each iteration is a fresh game; the counters are per level
+// scene build, in milliseconds: the median and worst over the levels of each level's median build, and of its
+// first build.
+void BM_EveryLevelBuild(benchmark::State& state) {
+  constexpr int kBuildsPerLevel = 5;
+  std::vector<double> medians, firsts;
+  int worstLevel = 0, levels = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto run = std::make_unique<LevelRun>(1, "");
+    Runtime& runtime = run->runtime();
+    std::vector<int> numbers = levelsWithTemplates();
+    levels = static_cast<int>(numbers.size());
+    medians.clear();
+    firsts.clear();
+    double worst = -1;
+    state.ResumeTiming();
+    for (int n : numbers) {
+      runtime.settings().SetInt(Static_Variables::str_levelNo, n);
+      runtime.settings().SetInt(Static_Variables::str_Level, n);
+      std::vector<double> ms;
+      for (int i = 0; i < kBuildsPerLevel; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        if (!runtime.engine().loadSceneNow("Level")) {
+          state.SkipWithError("the level scene did not load");
+          return;
+        }
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      }
+      firsts.push_back(ms.front());
+      medians.push_back(median({ms.begin() + 1, ms.end()}));
+      if (medians.back() > worst) worst = medians.back(), worstLevel = n;
+    }
+    state.PauseTiming();
+    run.reset();
+    state.ResumeTiming();
+  }
+  state.counters["levels"] = levels;
+  state.counters["median_ms"] = median(medians);
+  state.counters["worst_ms"] = medians.empty() ? 0 : *std::max_element(medians.begin(), medians.end());
+  state.counters["worst_level"] = worstLevel;
+  state.counters["first_median_ms"] = median(firsts);
+  state.counters["first_worst_ms"] = firsts.empty() ? 0 : *std::max_element(firsts.begin(), firsts.end());
+  state.SetLabel("every level's scene build, " + std::to_string(kBuildsPerLevel) + " builds each");
+}
+BENCHMARK(BM_EveryLevelBuild)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --assets=DIR is ours; the rest are the benchmark library's.
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--assets=", 0) == 0)
+      assetsDir = a.substr(9);
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

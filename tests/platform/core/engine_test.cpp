@@ -449,3 +449,44 @@ TEST(MaterialTest, NamedColoursAreSharedByEveryHolder) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> tickLog;
+
+class TickBase : public Component {
+ public:
+  void Update() override { tickLog.push_back(gameObject()->name()); }
+};
+class TickDerived : public TickBase {};  // its Update is its base's
+class TickPlain : public Component {};
+class TickLate : public Component {
+  void LateUpdate() override { tickLog.push_back(gameObject()->name() + " late"); }  // private
+};
+class TickUnregistered : public Component {
+ public:
+  void Update() override { tickLog.push_back(gameObject()->name()); }
+};
+BARRICADE_COMPONENT(TickBase) {}
+BARRICADE_COMPONENT_DERIVED(TickDerived, TickBase) {}
+BARRICADE_COMPONENT(TickPlain) {}
+BARRICADE_COMPONENT(TickLate) {}
+
+}  // namespace
+
+// The frame skips only handlers a type leaves to Component; the ones it calls keep the order of the objects.
+TEST(EngineTickTest, HandlersRunForEveryTypeThatHasThemInTheOrderTheObjectsCame) {
+  EXPECT_EQ(Registry::instance().find("TickPlain")->ticks, 0u);
+  EXPECT_EQ(Registry::instance().find("TickDerived")->ticks, unsigned(kTicksUpdate));
+  EXPECT_EQ(Registry::instance().find("TickLate")->ticks, unsigned(kTicksLateUpdate));
+  TestWorld w;
+  w.addScene("S", R"([{"name": "a", "components": [{"type": "TickDerived"}]},
+                      {"name": "b", "components": [{"type": "TickPlain"}, {"type": "TickLate"}]},
+                      {"name": "c", "components": [{"type": "TickBase"}]}])");
+  ASSERT_TRUE(w.engine.loadSceneNow("S")) << w.engine.lastLoadError();
+  w.engine.findIncludingInactive("b")->AddComponent<TickUnregistered>();
+  tickLog.clear();
+  w.frames(1);
+  EXPECT_EQ(tickLog, (std::vector<std::string>{"a", "c", "b", "b late"}));
+  tickLog.clear();
+}
