@@ -87,7 +87,7 @@ void BM_LevelFrame(benchmark::State& state) {
   }
   state.SetLabel("level " + std::to_string(state.range(0)) + ", car driving");
 }
-BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(kHardestLevel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(12)->Arg(557)->Arg(560)->Unit(benchmark::kMicrosecond);
 
 // The same world's physics step alone, as the frame above runs it.
 void BM_LevelPhysicsStep(benchmark::State& state) {

@@ -682,6 +682,7 @@ class Planner:
         self.owner = []  # the step each footprint rectangle belongs to
         self.step_no = 0
         self.score = 0
+        self.after_corner = False  # the section before ended on a corner
         self.plan = []  # the steps as called, for the record
 
     # ---- laying steps, checked against the footprint ----
@@ -768,6 +769,8 @@ class Planner:
         """Ways to lay one section of a kind: [(steps, points)], tried in turn until one fits."""
         rng, p, v = self.rng, self.p, self.speed()
         # Sections start with a straight (the way out of the one before) and end on their last feature.
+        # Out of a corner the car needs a longer run before it swerves round the first bomb.
+        lead = 20 if self.after_corner else 14
         S = lambda length, **k: ("straight", (length,), dict(k, speed=v, lamps=length >= 30, lamp_step=40))  # noqa: E731
         out = []
         if kind == "plain":
@@ -779,11 +782,11 @@ class Planner:
             out.append(([S(length, gates=g)], 2 * len(g)))
         elif kind == "bombs":
             count = 2 + int(rng.random() * (2 + 5 * p))
-            length = 20 + 14 * count
-            b = self.bombs(14, length - 8, count)
+            length = 20 + 14 * count + (lead - 14)
+            b = self.bombs(lead, length - 8, count)
             out.append(([S(length, bombs=b)], len(b)))
         elif kind == "mixed":
-            b = self.bombs(14, 40, 2 + int(2 * p * rng.random()))
+            b = self.bombs(lead, 40, 2 + int(2 * p * rng.random()))
             g = [(62, *self.gates(40, 1)[0][1:])]
             out.append(([S(80, bombs=b, gates=g)], len(b) + 2))
         elif kind in ("corner", "sbend", "hairpin"):
@@ -853,6 +856,7 @@ class Planner:
             if sections > 200:
                 return False
             kind = rng.choices(kinds, [0 if k == last else weights[k] for k in kinds])[0]
+            self.after_corner = last in ("corner", "sbend", "hairpin")
             if any(self.section(steps, points) for steps, points in self.options(kind)):
                 last = kind
         # The way in to the finish, and the finish, need room too.
@@ -864,23 +868,6 @@ class Overlap(Exception):
     pass
 
 
-# Levels whose first course the autopilot could not win (tools/verify-levels), and how many courses on their
-# generator starts: each one is drawn afresh from the next seed.
-REDRAWN = {13: 1, 23: 1, 45: 1, 49: 1, 52: 1, 70: 1, 72: 1, 74: 1, 80: 1, 92: 1, 109: 3, 119: 1, 126: 1,
-           127: 1, 131: 2, 137: 1, 144: 1, 150: 1, 163: 1, 170: 1, 177: 1, 180: 1, 187: 2, 188: 2, 191: 1,
-           196: 1, 197: 1, 204: 2, 211: 1, 212: 1, 214: 1, 223: 2, 224: 1, 230: 1, 231: 1, 237: 1, 241: 1,
-           244: 1, 249: 1, 251: 1, 257: 1, 259: 1, 266: 1, 268: 1, 272: 1, 273: 2, 278: 2, 294: 1, 295: 1,
-           296: 2, 299: 1, 300: 1, 307: 1, 308: 1, 311: 1, 316: 2, 324: 2, 331: 2, 332: 1, 336: 1, 338: 2,
-           339: 2, 341: 1, 343: 1, 346: 1, 348: 2, 350: 1, 352: 1, 356: 3, 362: 1, 365: 2, 366: 1, 370: 1,
-           372: 1, 376: 5, 377: 1, 378: 1, 379: 3, 381: 1, 392: 1, 396: 5, 397: 1, 400: 2, 401: 1, 403: 1,
-           404: 1, 407: 1, 410: 3, 411: 2, 412: 2, 416: 1, 419: 3, 421: 2, 423: 1, 424: 2, 425: 1, 426: 4,
-           427: 1, 430: 1, 431: 4, 432: 1, 436: 1, 439: 2, 440: 1, 441: 1, 442: 1, 443: 1, 447: 1, 450: 2,
-           451: 1, 452: 1, 454: 1, 455: 1, 462: 1, 464: 2, 468: 1, 474: 3, 477: 7, 479: 2, 484: 1, 486: 3,
-           487: 2, 488: 1, 490: 1, 491: 3, 492: 2, 496: 1, 499: 1, 500: 1, 502: 4, 507: 1, 512: 6, 513: 1,
-           514: 1, 517: 1, 519: 1, 521: 3, 528: 1, 529: 4, 532: 1, 536: 3, 537: 3, 539: 1, 540: 7, 544: 5,
-           545: 2, 546: 1, 548: 1, 550: 2, 551: 1, 552: 6, 553: 1, 556: 3, 559: 1}
-
-
 def generated(n, props):
     """The course of level n (13 onwards), its theme and its sky."""
     theme = theme_of(n)
@@ -890,7 +877,7 @@ def generated(n, props):
         c = Course(n, props, seed=1000 + n)
         c.buildings, c.trees = 12 + (8 if theme == "bends" else 0), 30
         c.corner_piece, c.names = True, False
-        planner = Planner(c, n, random.Random(n * 1009 + attempt + 7919 * REDRAWN.get(n, 0)))
+        planner = Planner(c, n, random.Random(n * 1009 + attempt))
         if planner.lay(difficulty_target(n), theme, second):
             return c, GENERATED_SKIES[n % len(GENERATED_SKIES)]
     raise RuntimeError(f"level {n}: no course fits")

@@ -95,16 +95,6 @@ bool overlap(const Box& a, const Box& b) {
   return true;
 }
 
-// Seconds to cover `distance` from speed v, speeding up at `pickup` to at most `top`.
-float timeToCover(float distance, float v, float top, float pickup) {
-  v = std::max(v, 0.0f);
-  top = std::max(top, v);
-  float t1 = (top - v) / pickup;
-  float d1 = (v + top) * 0.5f * t1;
-  if (distance <= d1) return (-v + std::sqrt(v * v + 2 * pickup * distance)) / pickup;
-  return t1 + (distance - d1) / std::max(top, 0.1f);
-}
-
 constexpr int kBarrier = static_cast<int>(Waypoint::Wait::Barrier);
 constexpr int kTurntable = static_cast<int>(Waypoint::Wait::Turntable);
 constexpr int kLift = static_cast<int>(Waypoint::Wait::Lift);
@@ -276,18 +266,67 @@ bool Autopilot::gateClear(size_t index) const {
   return clear;
 }
 
-// Whether the car, `distance` metres from the barrier of point `index`, gets through before it closes.
-bool Autopilot::mayPass(size_t index, float distance) {
+// Seconds the car takes from where it is until all of it is through the barrier of point `index`, `toGate`
+// metres past its hold point, driven as the speed plan below drives: each stretch of the line at most at the
+// speed of the point it leads to, speeding up at kPickup, and slow enough for whatever holds the car further
+// on.
+float Autopilot::timeThrough(size_t index, float toGate) const {
+  struct Stretch {
+    float end, cap,
+        arrive;  // metres along the line to its point, the point's speed, the speed on reaching it
+  };
+  std::vector<Stretch> way;
+  Vector3 at = car_->transform().position();
+  float d = 0, goal = -1;
+  for (size_t k = next_; k < line_.size(); ++k) {
+    d += flatDistance(at, line_[k].position);
+    at = line_[k].position;
+    const Point& w = line_[k];
+    bool holds =
+        w.wait == kTurntable || w.wait == kLift || (w.wait == kBarrier && k > index && !committed_[k]);
+    float after = k + 1 < line_.size() ? line_[k + 1].speed : 0.0f;
+    way.push_back({d, w.speed, holds ? 0.0f : std::min(w.speed, after)});
+    if (k == index) goal = d + toGate + kCarLength * 0.5f + 1.0f;
+    if (holds || (goal >= 0 && d > goal + 60.0f)) break;
+  }
+  if (goal < 0) return 1e6f;
+  constexpr float dt = 1.0f / 30.0f, kGiveUp = 60.0f;
+  float x = 0, v = std::max(speed_, 0.0f), t = 0;
+  size_t s = 0;
+  while (x < goal && t < kGiveUp) {
+    while (s < way.size() && way[s].end <= x) ++s;
+    float target = s < way.size() ? way[s].cap : 8.0f;
+    for (size_t j = s; j < way.size(); ++j)
+      target = std::min(target, std::sqrt(way[j].arrive * way[j].arrive + 2 * kBraking * (way[j].end - x)));
+    v = v < target ? std::min(target, v + kPickup * dt) : target;
+    x += v * dt;
+    t += dt;
+  }
+  return t;
+}
+
+// Whether the car gets through the barrier of point `index`, `toGate` metres past its hold point, before it
+// closes.
+bool Autopilot::mayPass(size_t index, float toGate) {
   Gate& g = gates_[index];
   if (!g.clear) return false;
   double now = engine()->time();
-  float top = index + 1 < line_.size() ? line_[index + 1].speed : 8.0f;
-  float need = timeToCover(distance + kCarLength * 0.5f + 1.0f, speed_, top, kPickup) + 0.4f;
+  float need = timeThrough(index, toGate) + 0.4f;
   if (g.sawOpening && g.openFor >= 0 && g.since + g.openFor - now >= need) return true;
   // Waiting at the hold point, it opened: go at once.
   bool held = heldSince_ >= 0 && next_ == index &&
               flatDistance(car_->transform().position(), line_[index].position) < 2.0f;
   return held && g.sawOpening && g.since >= heldSince_;
+}
+
+// Whether the car, committed to the barrier of point `index`, would now meet it closing.
+bool Autopilot::tooLate(size_t index) const {
+  const Gate& g = gates_[index];
+  if (!g.clear) return true;
+  if (!g.sawOpening || g.openFor < 0) return false;
+  GameObject* gate = line_[index].target.get();
+  float toGate = gate ? flatDistance(line_[index].position, gate->transform().position()) : 0.0f;
+  return g.since + g.openFor - engine()->time() < timeThrough(index, toGate) - 0.2f;
 }
 
 // Whether the turntable or lift of point `index` has carried the car and come to rest.
@@ -372,15 +411,15 @@ void Autopilot::drive(float dt) {
     if (w.wait == kBarrier && !committed_[i]) {
       GameObject* gate = w.target.get();
       float toGate = gate ? flatDistance(line_[i].position, gate->transform().position()) : 0.0f;
-      if (mayPass(i, d + toGate)) {
+      if (mayPass(i, toGate)) {
         committed_[i] = true;
       } else {
         block = i;
         break;
       }
-    } else if (w.wait == kBarrier && committed_[i] && !gates_[i].clear && along(i, p) < 1.0f &&
-               flatDistance(p, line_[i].position) > speed_ * speed_ / 12.0f + 0.5f) {
-      // It closed again before the car got there: wait after all.
+    } else if (w.wait == kBarrier && committed_[i] && along(i, p) < 1.0f &&
+               flatDistance(p, line_[i].position) > speed_ * speed_ / 12.0f + 0.5f && tooLate(i)) {
+      // It closed again before the car got there, or the car will not be through in time: wait after all.
       committed_[i] = false;
       block = i;
       break;

@@ -86,7 +86,9 @@ class Autopilot final : public engine::EngineSystem {
   void drive(float dt);
   void watchGates();
   bool gateClear(size_t index) const;
-  bool mayPass(size_t index, float distance);
+  bool mayPass(size_t index, float toGate);
+  bool tooLate(size_t index) const;
+  float timeThrough(size_t index, float toGate) const;
   bool rideDone(size_t index);
   void steer(float amount);
   void pedals(bool gas, bool brake);
