@@ -102,7 +102,7 @@ constexpr int kLift = static_cast<int>(Waypoint::Wait::Lift);
 // Half the size of a mesh before its object's scale.
 std::optional<Vector3> meshHalfSize(const GameObject* g) {
   auto* filter = g->GetComponent<engine::MeshFilter>();
-  if (!filter || !filter->enabled()) return std::nullopt;
+  if (!filter) return std::nullopt;
   const std::string& m = filter->mesh;
   if (m == "box" || m == "sphere") return Vector3{0.5f, 0.5f, 0.5f};
   if (m == "cylinder" || m == "capsule") return Vector3{0.5f, 1.0f, 0.5f};
@@ -187,6 +187,8 @@ void Autopilot::startRun() {
   for (Waypoint* w : DrivingLine::waypoints())
     line_.push_back({w->transform()->position(), static_cast<int>(w->wait), w->target, w->speed});
   gates_.assign(line_.size(), {});
+  for (size_t i = 0; i < line_.size(); ++i)
+    if (line_[i].wait == kBarrier) findGateParts(i);
   rides_.assign(line_.size(), {});
   committed_.assign(line_.size(), false);
   next_ = 0;
@@ -221,7 +223,8 @@ float Autopilot::along(size_t i, Vector3 p) const {
 
 void Autopilot::watchGates() {
   double now = engine()->time();
-  for (size_t i = 0; i < line_.size(); ++i) {
+  // Barriers behind the car no longer matter.
+  for (size_t i = next_; i < line_.size(); ++i) {
     if (line_[i].wait != kBarrier) continue;
     Gate& g = gates_[i];
     bool clear = gateClear(i);
@@ -252,18 +255,30 @@ bool Autopilot::gateClear(size_t index) const {
   way.centre = t.position() + Vector3::up() * ((kGateLow + kGateHigh) * 0.5f);
   way.axis[0] = right, way.axis[1] = Vector3::up(), way.axis[2] = forward;
   way.half[0] = kGateWidth, way.half[1] = (kGateHigh - kGateLow) * 0.5f, way.half[2] = kGateDepth;
-  bool clear = true;
-  std::vector<const engine::Transform*> todo{&t};
-  while (!todo.empty() && clear) {
+  for (const Gate::Part& part : gates_[index].parts) {
+    GameObject* g = part.object.get();
+    engine::Component* filter = part.filter.get();
+    if (!g || !filter || !filter->enabled() || !g->activeInHierarchy()) continue;
+    if (overlap(way, boxOf(g->transform(), part.half))) return false;
+  }
+  return true;
+}
+
+// The parts of the barrier of point `index` that can close it: those tagged "Barrier" with a mesh.
+void Autopilot::findGateParts(size_t index) {
+  auto& parts = gates_[index].parts;
+  parts.clear();
+  GameObject* gate = line_[index].target.get();
+  if (!gate) return;
+  std::vector<const engine::Transform*> todo{&gate->transform()};
+  while (!todo.empty()) {
     const engine::Transform* n = todo.back();
     todo.pop_back();
     GameObject* g = n->gameObject();
-    if (!g->activeInHierarchy()) continue;
     if (g->CompareTag("Barrier"))
-      if (auto half = meshHalfSize(g); half && overlap(way, boxOf(*n, *half))) clear = false;
+      if (auto half = meshHalfSize(g)) parts.push_back({g, g->GetComponent<engine::MeshFilter>(), *half});
     for (const engine::Transform* c : n->children()) todo.push_back(c);
   }
-  return clear;
 }
 
 // Seconds the car takes from where it is until all of it is through the barrier of point `index`, `toGate`

@@ -58,6 +58,13 @@ class Autopilot final : public engine::EngineSystem {
   };
   // What the autopilot has seen of a barrier: when it last opened and how long it stayed open.
   struct Gate {
+    // The barrier's parts tagged "Barrier" with a mesh, and half the mesh's size, found when the run starts.
+    struct Part {
+      engine::Ref<engine::GameObject> object;
+      engine::Ref<engine::Component> filter;
+      engine::Vector3 half;
+    };
+    std::vector<Part> parts;
     bool clear = false;
     bool seen = false;
     double since = 0;  // when the present state began (0 before any change was seen)
@@ -86,6 +93,7 @@ class Autopilot final : public engine::EngineSystem {
   void drive(float dt);
   void watchGates();
   bool gateClear(size_t index) const;
+  void findGateParts(size_t index);
   bool mayPass(size_t index, float toGate);
   bool tooLate(size_t index) const;
   float timeThrough(size_t index, float toGate) const;

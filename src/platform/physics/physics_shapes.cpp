@@ -119,9 +119,87 @@ inline void PhysicsWorld::Impl::applyMaterial(btCollisionObject* o, const Collid
   o->setRestitution(std::sqrt(std::clamp(c->bounciness, 0.0f, 1.0f)));
 }
 
+namespace {
+// The mesh a mesh collider's shape is made from: its object's MeshFilter's.
+const std::string* filterMesh(const Collider* c) {
+  auto* filter = c->gameObject()->GetComponent<MeshFilter>();
+  return filter ? &filter->mesh : nullptr;
+}
+}  // namespace
+
+bool PhysicsWorld::Impl::stillPlaced(const ColliderEntry& c) {
+  const ColliderEntry::Placed& p = c.placed;
+  const Collider* k = c.collider;
+  if (!p.valid || p.trigger != c.trigger || p.friction != k->friction || p.bounciness != k->bounciness ||
+      p.poseStamp != k->transform()->worldPoseStamp())
+    return false;
+  switch (c.kind) {
+    case ShapeKind::Box: {
+      auto* b = static_cast<const BoxCollider*>(k);
+      return p.center == b->center && p.size == b->size;
+    }
+    case ShapeKind::Sphere: {
+      auto* b = static_cast<const SphereCollider*>(k);
+      return p.center == b->center && p.radius == b->radius;
+    }
+    case ShapeKind::Capsule: {
+      auto* b = static_cast<const CapsuleCollider*>(k);
+      return p.center == b->center && p.radius == b->radius && p.height == b->height &&
+             p.direction == b->direction;
+    }
+    case ShapeKind::Mesh: {
+      const std::string* mesh = filterMesh(k);
+      return p.convex == static_cast<const MeshCollider*>(k)->convex && p.mesh == (mesh ? *mesh : "");
+    }
+    case ShapeKind::None:
+      break;
+  }
+  return false;
+}
+
+void PhysicsWorld::Impl::notePlaced(ColliderEntry& c) {
+  ColliderEntry::Placed& p = c.placed;
+  const Collider* k = c.collider;
+  p.valid = true;
+  p.trigger = c.trigger;
+  p.friction = k->friction;
+  p.bounciness = k->bounciness;
+  p.poseStamp = k->transform()->worldPoseStamp();
+  switch (c.kind) {
+    case ShapeKind::Box:
+      p.center = static_cast<const BoxCollider*>(k)->center;
+      p.size = static_cast<const BoxCollider*>(k)->size;
+      break;
+    case ShapeKind::Sphere:
+      p.center = static_cast<const SphereCollider*>(k)->center;
+      p.radius = static_cast<const SphereCollider*>(k)->radius;
+      break;
+    case ShapeKind::Capsule: {
+      auto* b = static_cast<const CapsuleCollider*>(k);
+      p.center = b->center;
+      p.radius = b->radius;
+      p.height = b->height;
+      p.direction = b->direction;
+      break;
+    }
+    case ShapeKind::Mesh: {
+      const std::string* mesh = filterMesh(k);
+      p.convex = static_cast<const MeshCollider*>(k)->convex;
+      p.mesh = mesh ? *mesh : "";
+      break;
+    }
+    case ShapeKind::None:
+      p.valid = false;
+      break;
+  }
+}
+
 void PhysicsWorld::Impl::syncOwnObject(ColliderEntry& c) {
   // Static (batched) geometry is placed once: its drawing is merged and does not move either.
   if (c.inWorld && !c.body && c.collider->gameObject()->isStatic) return;
+  // Nothing it is placed from has changed since it was placed.
+  if (c.inWorld && !c.body && stillPlaced(c)) return;
+  c.placed.valid = false;
   WorldPose w = worldPose(*c.collider->transform());
   bool newShape = !c.shape || !(keyFor(c, w) == c.key);
   // The object leaves the world before its old shape goes.
@@ -150,7 +228,18 @@ void PhysicsWorld::Impl::syncOwnObject(ColliderEntry& c) {
   applyMaterial(c.object.get(), c.collider);
   bool moved = !(frame == c.world) || newShape;
   if (moved) {
-    ++revision;
+    // Wheels do not stand on triggers; a solid that only moves keeps the casts its boxes do not meet.
+    if (!c.inWorld) {
+      ++revision;
+    } else if (!c.trigger) {
+      btVector3 lo, hi;
+      c.shape->getAabb(toBt(c.world), lo, hi);
+      btVector3 nlo, nhi;
+      c.shape->getAabb(toBt(frame), nlo, nhi);
+      lo.setMin(nlo);
+      hi.setMax(nhi);
+      noteMoved(lo, hi);
+    }
     c.world = frame;
     c.object->setWorldTransform(toBt(frame));
     c.object->setInterpolationWorldTransform(toBt(frame));
@@ -163,6 +252,7 @@ void PhysicsWorld::Impl::syncOwnObject(ColliderEntry& c) {
   } else if (moved) {
     world.updateSingleAabb(c.object.get());
   }
+  if (!c.body) notePlaced(c);
 }
 
 }  // namespace engine

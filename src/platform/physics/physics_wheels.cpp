@@ -19,6 +19,8 @@ Contact PhysicsWorld::Impl::castWheel(const BodyEntry& b, const WheelEntry& w) {
   c.up = -down;
   float length = w.travel + w.radius;
   btVector3 to = anchor + down * length;
+  c.from = anchor;
+  c.to = to;
   RayCallback ray(anchor, to);
   ray.skip = b.body.get();
   world.rayTest(anchor, to, ray);
@@ -65,7 +67,7 @@ void PhysicsWorld::Impl::solveWheels(BodyEntry& b, float dt) {
     Pose mount = w->local;
     float reach = w->travel + w->radius;
     wheelGeometry(*w, frame);
-    bool same = w->castRevision == revision && nearlySame(mount, w->local) && reach == w->travel + w->radius;
+    bool same = castStillHolds(*w) && nearlySame(mount, w->local) && reach == w->travel + w->radius;
     Row r{w, same ? w->cast : castWheel(b, *w), nullptr, {}, {}, {}};
     if (!r.c.grounded) {
       rows.push_back(r);
@@ -163,6 +165,7 @@ void PhysicsWorld::Impl::updateWheel(BodyEntry& b, WheelEntry& w, float dt) {
   Contact c = castWheel(b, w);
   w.cast = c;
   w.castRevision = revision;
+  w.castRound = castRound;
   auto& s = w.state;
   s.grounded = c.grounded;
   s.bodyObject = b.rb->gameObject();

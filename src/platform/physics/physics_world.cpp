@@ -208,6 +208,9 @@ void PhysicsWorld::fixedStep(float dt) {
   double remaining = e ? e->time() - e->fixedTime() : 0.0;
   bool last = remaining + 1e-7 < dt;
   m.writeBack(static_cast<float>(std::clamp(remaining / dt, 0.0, 1.0)), last);
+  // Every wheel casts again now; moves from here on count against these casts.
+  m.movedSinceCast.clear();
+  ++m.castRound;
   for (auto& b : m.bodies) {
     if (!b->body) continue;
     for (WheelEntry* w : b->wheels) m.updateWheel(*b, *w, dt);

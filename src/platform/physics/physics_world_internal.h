@@ -46,13 +46,10 @@ struct WorldPose {
   Vector3 s{1, 1, 1};
 };
 
-// The same composition as Transform::position/rotation/lossyScale, in one walk up the hierarchy.
+// Where a transform is in the world, from the world matrix and rotation the transform keeps while nothing on
+// its way up moves: colliders sharing a moving parent (a swinging arm's parts) work it out once.
 inline WorldPose worldPose(const Transform& t) {
-  WorldPose local{t.localPosition(), t.localRotation(), t.localScale()};
-  if (!t.parent()) return local;
-  WorldPose parent = worldPose(*t.parent());
-  return {parent.p + parent.q * Vector3::Scale(parent.s, local.p), (parent.q * local.q).normalized(),
-          Vector3::Scale(parent.s, local.s)};
+  return {t.position(), t.rotation(), t.lossyScale()};
 }
 
 inline Vector3 absScale(Vector3 s) {
@@ -106,10 +103,22 @@ struct ColliderEntry {
   float volume = 0;
   bool inWorld = false;
   bool assigned = false;
+  // What the own object of a collider without a body was last placed from; while all of it still holds,
+  // placing it again would change nothing, so the pose and shape are not worked out again.
+  struct Placed {
+    bool valid = false;
+    uint64_t poseStamp = 0;  // Transform::worldPoseStamp of its object
+    Vector3 center, size;
+    float radius = 0, height = 0, friction = 0, bounciness = 0;
+    int direction = 0;
+    bool convex = false, trigger = false;
+    std::string mesh;
+  } placed;
 };
 
 // What a wheel's ray found.
 struct Contact {
+  btVector3 from, to;  // the ray
   bool grounded = false;
   btVector3 point, normal, up;
   float distance = 0;
@@ -128,7 +137,7 @@ struct WheelEntry {
   float omega = 0;  // radians per second
   // The ray cast after the last step, still true at the next step unless the world changed in between.
   Contact cast;
-  uint64_t castRevision = 0;
+  uint64_t castRevision = 0, castRound = 0;
 };
 
 struct BodySnapshot {
@@ -274,8 +283,33 @@ struct PhysicsWorld::Impl {
   std::unordered_map<const Rigidbody*, BodyEntry*> bodyOf;
   std::unordered_map<const WheelCollider*, WheelEntry*> wheelOf;
   uint64_t nextSerial = 1;
-  // Counts every change that can move what a wheel stands on, other than the step itself.
+  // Counts every change that can move what a wheel stands on, other than the step itself and the moves
+  // below.
   uint64_t revision = 1;
+  // Boxes around solid things that moved since the wheels last cast (each around the thing before and after
+  // the move); a wheel's cast still holds while its ray's box meets none of them. Emptied, starting a new
+  // round, when the wheels cast after a step.
+  std::vector<std::pair<btVector3, btVector3>> movedSinceCast;
+  uint64_t castRound = 1;
+  void noteMoved(const btVector3& lo, const btVector3& hi) {
+    if (movedSinceCast.size() >= kMaxMovedBoxes) {
+      // Many moves without a step in between: casting again is cheaper than looking through them.
+      movedSinceCast.clear();
+      ++revision;
+      return;
+    }
+    movedSinceCast.emplace_back(lo, hi);
+  }
+  bool castStillHolds(const WheelEntry& w) const {
+    if (w.castRevision != revision || w.castRound != castRound) return false;
+    btVector3 lo = w.cast.from, hi = w.cast.from;
+    lo.setMin(w.cast.to);
+    hi.setMax(w.cast.to);
+    for (const auto& [mlo, mhi] : movedSinceCast)
+      if (TestAabbAgainstAabb2(lo, hi, mlo, mhi)) return false;
+    return true;
+  }
+  static constexpr size_t kMaxMovedBoxes = 64;
   bool reassign = false;  // a body came or went: colliders and wheels look for their body again
   bool scanned = false;
   int steps = 0;
@@ -343,6 +377,8 @@ struct PhysicsWorld::Impl {
   // A static collider or a trigger: its own Bullet object, following its object's pose. A trigger on a body
   // keeps its place relative to the body's transform and moves with the simulated body.
   void syncOwnObject(ColliderEntry& c);
+  static bool stillPlaced(const ColliderEntry& c);
+  static void notePlaced(ColliderEntry& c);
 
   // ---- bodies ----
 
