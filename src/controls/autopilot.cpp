@@ -75,6 +75,15 @@ Box boxOf(const engine::Transform& t, Vector3 half) {
   return b;
 }
 
+// Whether two boxes' bounding spheres meet: boxes that fail this cannot overlap.
+bool roughlyNear(const Box& a, const Box& b) {
+  auto radius = [](const Box& x) {
+    return std::sqrt(x.half[0] * x.half[0] + x.half[1] * x.half[1] + x.half[2] * x.half[2]);
+  };
+  float reach = radius(a) + radius(b);
+  return (b.centre - a.centre).sqrMagnitude() <= reach * reach;
+}
+
 // Separating axes: two boxes overlap unless some axis keeps their shadows apart.
 bool overlap(const Box& a, const Box& b) {
   Vector3 d = b.centre - a.centre;
@@ -245,21 +254,35 @@ void Autopilot::watchGates() {
 }
 
 // Whether every part of the barrier tagged "Barrier" is out of the car-sized box the car drives through.
-bool Autopilot::gateClear(size_t index) const {
+bool Autopilot::gateClear(size_t index) {
   GameObject* gate = line_[index].target.get();
   if (!gate) return true;
   const engine::Transform& t = gate->transform();
-  Box way;
-  Vector3 forward = flat(t.forward()).normalized();
-  Vector3 right = Vector3::Cross(Vector3::up(), forward);
-  way.centre = t.position() + Vector3::up() * ((kGateLow + kGateHigh) * 0.5f);
-  way.axis[0] = right, way.axis[1] = Vector3::up(), way.axis[2] = forward;
-  way.half[0] = kGateWidth, way.half[1] = (kGateHigh - kGateLow) * 0.5f, way.half[2] = kGateDepth;
-  for (const Gate::Part& part : gates_[index].parts) {
+  uint64_t wayStamp = t.worldPoseStamp() + 1;
+  std::optional<Box> way;
+  auto wayBox = [&] {
+    Box b;
+    Vector3 forward = flat(t.forward()).normalized();
+    Vector3 right = Vector3::Cross(Vector3::up(), forward);
+    b.centre = t.position() + Vector3::up() * ((kGateLow + kGateHigh) * 0.5f);
+    b.axis[0] = right, b.axis[1] = Vector3::up(), b.axis[2] = forward;
+    b.half[0] = kGateWidth, b.half[1] = (kGateHigh - kGateLow) * 0.5f, b.half[2] = kGateDepth;
+    return b;
+  };
+  for (Gate::Part& part : gates_[index].parts) {
     GameObject* g = part.object.get();
     engine::Component* filter = part.filter.get();
     if (!g || !filter || !filter->enabled() || !g->activeInHierarchy()) continue;
-    if (overlap(way, boxOf(g->transform(), part.half))) return false;
+    // A part that has not moved since it was last looked at (a timed bar) meets the way as it did then.
+    uint64_t stamp = g->transform().worldPoseStamp() + 1;
+    if (part.stamp != stamp || part.wayStamp != wayStamp) {
+      if (!way) way = wayBox();
+      Box box = boxOf(g->transform(), part.half);
+      part.meets = roughlyNear(*way, box) && overlap(*way, box);
+      part.stamp = stamp;
+      part.wayStamp = wayStamp;
+    }
+    if (part.meets) return false;
   }
   return true;
 }

@@ -59,10 +59,13 @@ class Autopilot final : public engine::EngineSystem {
   // What the autopilot has seen of a barrier: when it last opened and how long it stayed open.
   struct Gate {
     // The barrier's parts tagged "Barrier" with a mesh, and half the mesh's size, found when the run starts.
+    // Whether a part meets the way through is kept with the pose stamps it was worked out at.
     struct Part {
       engine::Ref<engine::GameObject> object;
       engine::Ref<engine::Component> filter;
       engine::Vector3 half;
+      uint64_t stamp = 0, wayStamp = 0;
+      bool meets = false;
     };
     std::vector<Part> parts;
     bool clear = false;
@@ -92,7 +95,7 @@ class Autopilot final : public engine::EngineSystem {
   void stopRun();
   void drive(float dt);
   void watchGates();
-  bool gateClear(size_t index) const;
+  bool gateClear(size_t index);
   void findGateParts(size_t index);
   bool mayPass(size_t index, float toGate);
   bool tooLate(size_t index) const;

@@ -51,14 +51,17 @@ class Transform {
   Vector3 localScale() const { return localScale_; }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
   void setLocalPosition(Vector3 p) {
+    if (localPosition_ == p) return;  // the same pose: what was worked out from it still holds
     localPosition_ = p;
     touched();
   }
   void setLocalRotation(Quaternion q) {
+    if (localRotation_ == q) return;  // the same pose: what was worked out from it still holds
     localRotation_ = q;
     touched();
   }
   void setLocalScale(Vector3 s) {
+    if (localScale_ == s) return;  // the same pose: what was worked out from it still holds
     localScale_ = s;
     touched();
   }

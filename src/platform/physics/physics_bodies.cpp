@@ -39,16 +39,28 @@ void PhysicsWorld::Impl::attachCollider(ColliderEntry& c, BodyEntry* body) {
   }
 }
 
+void PhysicsWorld::Impl::assign(ColliderEntry& c) {
+  Rigidbody* rb = owningBody(c.collider->gameObject());
+  BodyEntry* want = rb ? bodyOf.at(rb) : nullptr;
+  if (c.assigned && want == c.body && c.trigger == c.collider->isTrigger) return;
+  detachCollider(c);
+  attachCollider(c, want);
+  c.assigned = true;
+}
+
+void PhysicsWorld::Impl::assignNew() {
+  // Taken in the order they came, as a full pass would.
+  std::vector<ColliderEntry*> fresh;
+  fresh.swap(unassigned);
+  std::sort(fresh.begin(), fresh.end(),
+            [](const ColliderEntry* x, const ColliderEntry* y) { return x->serial < y->serial; });
+  for (ColliderEntry* c : fresh) assign(*c);
+}
+
 void PhysicsWorld::Impl::reassignAll() {
   reassign = false;
-  for (auto& c : colliders) {
-    Rigidbody* rb = owningBody(c->collider->gameObject());
-    BodyEntry* want = rb ? bodyOf.at(rb) : nullptr;
-    if (c->assigned && want == c->body && c->trigger == c->collider->isTrigger) continue;
-    detachCollider(*c);
-    attachCollider(*c, want);
-    c->assigned = true;
-  }
+  unassigned.clear();
+  for (auto& c : colliders) assign(*c);
   for (auto& w : wheels) {
     Rigidbody* rb = owningBody(w->wheel->gameObject());
     BodyEntry* want = rb ? bodyOf.at(rb) : nullptr;
@@ -152,7 +164,7 @@ void PhysicsWorld::Impl::rebuildBody(BodyEntry& b, const Pose& frame) {
 inline BodyEntry* PhysicsWorld::Impl::live(const Rigidbody* rb) {
   auto it = bodyOf.find(rb);
   if (it == bodyOf.end()) return nullptr;
-  if (!it->second->body || it->second->structureDirty || reassign) flush(false);
+  if (!it->second->body || it->second->structureDirty || reassign || !unassigned.empty()) flush(false);
   return it->second->body ? it->second : nullptr;
 }
 

@@ -133,6 +133,8 @@ bool PhysicsWorld::Impl::stillPlaced(const ColliderEntry& c) {
   if (!p.valid || p.trigger != c.trigger || p.friction != k->friction || p.bounciness != k->bounciness ||
       p.poseStamp != k->transform()->worldPoseStamp())
     return false;
+  // A trigger on a body also follows the simulated body.
+  if (c.body && (!c.body->body || !(c.body->body->getWorldTransform() == p.bodyPose))) return false;
   switch (c.kind) {
     case ShapeKind::Box: {
       auto* b = static_cast<const BoxCollider*>(k);
@@ -165,6 +167,7 @@ void PhysicsWorld::Impl::notePlaced(ColliderEntry& c) {
   p.friction = k->friction;
   p.bounciness = k->bounciness;
   p.poseStamp = k->transform()->worldPoseStamp();
+  if (c.body && c.body->body) p.bodyPose = c.body->body->getWorldTransform();
   switch (c.kind) {
     case ShapeKind::Box:
       p.center = static_cast<const BoxCollider*>(k)->center;
@@ -198,7 +201,7 @@ void PhysicsWorld::Impl::syncOwnObject(ColliderEntry& c) {
   // Static (batched) geometry is placed once: its drawing is merged and does not move either.
   if (c.inWorld && !c.body && c.collider->gameObject()->isStatic) return;
   // Nothing it is placed from has changed since it was placed.
-  if (c.inWorld && !c.body && stillPlaced(c)) return;
+  if (c.inWorld && stillPlaced(c)) return;
   c.placed.valid = false;
   WorldPose w = worldPose(*c.collider->transform());
   bool newShape = !c.shape || !(keyFor(c, w) == c.key);
@@ -252,7 +255,7 @@ void PhysicsWorld::Impl::syncOwnObject(ColliderEntry& c) {
   } else if (moved) {
     world.updateSingleAabb(c.object.get());
   }
-  if (!c.body) notePlaced(c);
+  notePlaced(c);
 }
 
 }  // namespace engine

@@ -40,8 +40,8 @@ void PhysicsWorld::Impl::addCollider(Collider* c) {
   e->kind = kindOf(c);
   e->serial = nextSerial++;
   colliderOf[c] = e.get();
+  unassigned.push_back(e.get());
   colliders.push_back(std::move(e));
-  reassign = true;
 }
 
 void PhysicsWorld::Impl::addBody(Rigidbody* rb) {
@@ -68,7 +68,10 @@ void PhysicsWorld::Impl::flush(bool readPoses) {
   if (!scanned) scan();
   for (auto& c : colliders)
     if (c->trigger != c->collider->isTrigger) reassign = true;
-  if (reassign) reassignAll();
+  if (reassign)
+    reassignAll();
+  else if (!unassigned.empty())
+    assignNew();
   for (auto& bp : bodies) {
     BodyEntry& b = *bp;
     Pose frame = bodyFrame(*b.rb->transform());
@@ -298,6 +301,7 @@ void PhysicsWorld::remove(Collider* c) {
   m.endPairsOf(e);
   m.detachCollider(*e);
   m.colliderOf.erase(c);
+  std::erase(m.unassigned, e);
   std::erase_if(m.colliders, [e](const std::unique_ptr<ColliderEntry>& p) { return p.get() == e; });
 }
 

@@ -103,7 +103,7 @@ struct ColliderEntry {
   float volume = 0;
   bool inWorld = false;
   bool assigned = false;
-  // What the own object of a collider without a body was last placed from; while all of it still holds,
+  // What the own object of a static collider or a trigger was last placed from; while all of it still holds,
   // placing it again would change nothing, so the pose and shape are not worked out again.
   struct Placed {
     bool valid = false;
@@ -113,6 +113,7 @@ struct ColliderEntry {
     int direction = 0;
     bool convex = false, trigger = false;
     std::string mesh;
+    btTransform bodyPose;  // a trigger on a body: the simulated body's pose
   } placed;
 };
 
@@ -311,6 +312,7 @@ struct PhysicsWorld::Impl {
   }
   static constexpr size_t kMaxMovedBoxes = 64;
   bool reassign = false;  // a body came or went: colliders and wheels look for their body again
+  std::vector<ColliderEntry*> unassigned;  // colliders added since, still to find their body
   bool scanned = false;
   int steps = 0;
   Vector3 gravity{0, -9.81f, 0};
@@ -343,6 +345,8 @@ struct PhysicsWorld::Impl {
   void detachCollider(ColliderEntry& c);
   void attachCollider(ColliderEntry& c, BodyEntry* body);
   void reassignAll();
+  void assign(ColliderEntry& c);
+  void assignNew();
 
   // ---- shapes ----
 

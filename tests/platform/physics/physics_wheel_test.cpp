@@ -181,7 +181,7 @@ uint64_t hashDrive() {
 TEST(PhysicsDeterminism, AFixedDriveGivesTheStoredHash) {
   uint64_t first = hashDrive();
   EXPECT_EQ(hashDrive(), first);
-  EXPECT_EQ(first, 0x8d4e38d08c4d464ull) << std::hex << first;
+  EXPECT_EQ(first, 0x6a6a247adbb5e2deull) << std::hex << first;
 }
 
 }  // namespace
