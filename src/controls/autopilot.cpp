@@ -196,6 +196,9 @@ void Autopilot::startRun() {
   for (Waypoint* w : DrivingLine::waypoints())
     line_.push_back({w->transform()->position(), static_cast<int>(w->wait), w->target, w->speed});
   gates_.assign(line_.size(), {});
+  along_.assign(line_.size(), 0.0f);
+  for (size_t i = 1; i < line_.size(); ++i)
+    along_[i] = along_[i - 1] + flatDistance(line_[i - 1].position, line_[i].position);
   for (size_t i = 0; i < line_.size(); ++i)
     if (line_[i].wait == kBarrier) findGateParts(i);
   rides_.assign(line_.size(), {});
@@ -232,10 +235,16 @@ float Autopilot::along(size_t i, Vector3 p) const {
 
 void Autopilot::watchGates() {
   double now = engine()->time();
-  // Barriers behind the car no longer matter.
-  for (size_t i = next_; i < line_.size(); ++i) {
+  // Barriers behind the car no longer matter, and those far ahead not yet. A barrier coming into view is
+  // watched from scratch: its open spells are timed from the next opening on, long before the car gets there.
+  for (size_t i = next_; i < line_.size() && along_[i] - along_[next_] <= kWatchAhead; ++i) {
     if (line_[i].wait != kBarrier) continue;
     Gate& g = gates_[i];
+    if (!g.watched) {
+      g.watched = true;
+      g.seen = false;
+      g.sawOpening = false;
+    }
     bool clear = gateClear(i);
     if (!g.seen) {
       g.seen = true;

@@ -43,11 +43,12 @@ class Autopilot final : public engine::EngineSystem {
   void endFrame() override;
 
   // Tuning shared by every car.
-  static constexpr float kWheelbase = 2.6f;    // metres, for the steering geometry
-  static constexpr float kBraking = 3.0f;      // metres per second squared planned when slowing down
-  static constexpr float kPickup = 3.0f;       // metres per second squared planned when speeding up
-  static constexpr float kCarLength = 4.8f;    // the longest car, metres
-  static constexpr float kChargeBrake = 1.0f;  // seconds of brake at the start, so later holds are firm
+  static constexpr float kWheelbase = 2.6f;     // metres, for the steering geometry
+  static constexpr float kBraking = 3.0f;       // metres per second squared planned when slowing down
+  static constexpr float kPickup = 3.0f;        // metres per second squared planned when speeding up
+  static constexpr float kCarLength = 4.8f;     // the longest car, metres
+  static constexpr float kChargeBrake = 1.0f;   // seconds of brake at the start, so later holds are firm
+  static constexpr float kWatchAhead = 300.0f;  // metres along the line ahead that barriers are watched
 
  private:
   struct Finger {
@@ -68,6 +69,7 @@ class Autopilot final : public engine::EngineSystem {
       bool meets = false;
     };
     std::vector<Part> parts;
+    bool watched = false;  // within kWatchAhead of the car
     bool clear = false;
     bool seen = false;
     double since = 0;  // when the present state began (0 before any change was seen)
@@ -116,6 +118,7 @@ class Autopilot final : public engine::EngineSystem {
   engine::Ref<engine::GameObject> car_;
   std::vector<Point> line_;
   std::vector<Gate> gates_;
+  std::vector<float> along_;  // metres along the line from its first point to each point
   std::vector<Ride> rides_;
   std::vector<bool> committed_;
   size_t next_ = 0;

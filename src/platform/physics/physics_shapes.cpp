@@ -127,14 +127,23 @@ const std::string* filterMesh(const Collider* c) {
 }
 }  // namespace
 
-bool PhysicsWorld::Impl::stillPlaced(const ColliderEntry& c) {
+bool PhysicsWorld::Impl::stillPlaced(const ColliderEntry& c, bool* onlyMoved) {
   const ColliderEntry::Placed& p = c.placed;
   const Collider* k = c.collider;
-  if (!p.valid || p.trigger != c.trigger || p.friction != k->friction || p.bounciness != k->bounciness ||
-      p.poseStamp != k->transform()->worldPoseStamp())
+  if (onlyMoved) *onlyMoved = false;
+  if (!p.valid || p.trigger != c.trigger || p.friction != k->friction || p.bounciness != k->bounciness)
     return false;
+  bool same = p.poseStamp == k->transform()->worldPoseStamp();
   // A trigger on a body also follows the simulated body.
-  if (c.body && (!c.body->body || !(c.body->body->getWorldTransform() == p.bodyPose))) return false;
+  if (c.body && (!c.body->body || !(c.body->body->getWorldTransform() == p.bodyPose))) same = false;
+  if (!sameShapeFields(c)) return false;
+  if (onlyMoved) *onlyMoved = !same;
+  return same;
+}
+
+bool PhysicsWorld::Impl::sameShapeFields(const ColliderEntry& c) {
+  const ColliderEntry::Placed& p = c.placed;
+  const Collider* k = c.collider;
   switch (c.kind) {
     case ShapeKind::Box: {
       auto* b = static_cast<const BoxCollider*>(k);
@@ -168,6 +177,16 @@ void PhysicsWorld::Impl::notePlaced(ColliderEntry& c) {
   p.bounciness = k->bounciness;
   p.poseStamp = k->transform()->worldPoseStamp();
   if (c.body && c.body->body) p.bodyPose = c.body->body->getWorldTransform();
+  // How far the placed shape reaches from its transform's origin, in any direction.
+  p.scale = k->transform()->lossyScale();
+  p.reach = 0;
+  if (c.object && c.object->getBroadphaseHandle()) {
+    const btBroadphaseProxy* proxy = c.object->getBroadphaseHandle();
+    btVector3 o = bt(k->transform()->position());
+    btVector3 far = (proxy->m_aabbMax - o).absolute();
+    far.setMax((proxy->m_aabbMin - o).absolute());
+    p.reach = far.length();
+  }
   switch (c.kind) {
     case ShapeKind::Box:
       p.center = static_cast<const BoxCollider*>(k)->center;
@@ -197,11 +216,43 @@ void PhysicsWorld::Impl::notePlaced(ColliderEntry& c) {
   }
 }
 
-void PhysicsWorld::Impl::syncOwnObject(ColliderEntry& c) {
+bool PhysicsWorld::Impl::farFromBodies(const ColliderEntry& c) const {
+  const ColliderEntry::Placed& p = c.placed;
+  const Transform& t = *c.collider->transform();
+  if (p.reach <= 0 || !(t.lossyScale() == p.scale)) return false;
+  const btBroadphaseProxy* proxy = c.object->getBroadphaseHandle();
+  btVector3 o = bt(t.position());
+  for (const auto& [lo, hi] : bodyReach) {
+    // Where it is in the world now, and where it can be after the move: within its reach of its origin.
+    if (TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, lo, hi)) return false;
+    btVector3 nearest = o;
+    nearest.setMax(lo);
+    nearest.setMin(hi);
+    if ((nearest - o).length2() <= p.reach * p.reach) return false;
+  }
+  return true;
+}
+
+void PhysicsWorld::Impl::syncStale() {
+  for (ColliderEntry* c : stale)
+    if (c->stale) syncOwnObject(*c, false);
+  stale.clear();
+}
+
+void PhysicsWorld::Impl::syncOwnObject(ColliderEntry& c, bool mayWait) {
   // Static (batched) geometry is placed once: its drawing is merged and does not move either.
   if (c.inWorld && !c.body && c.collider->gameObject()->isStatic) return;
   // Nothing it is placed from has changed since it was placed.
-  if (c.inWorld && stillPlaced(c)) return;
+  bool onlyMoved = false;
+  if (c.inWorld && stillPlaced(c, &onlyMoved)) return;
+  // A solid or trigger without a body that only moved, far from every body, can meet nothing: it is placed
+  // when a body comes near or the world is queried.
+  if (mayWait && onlyMoved && !c.body && farFromBodies(c)) {
+    if (!c.stale) stale.push_back(&c);
+    c.stale = true;
+    return;
+  }
+  c.stale = false;
   c.placed.valid = false;
   WorldPose w = worldPose(*c.collider->transform());
   bool newShape = !c.shape || !(keyFor(c, w) == c.key);

@@ -92,8 +92,19 @@ void PhysicsWorld::Impl::flush(bool readPoses) {
     for (ColliderEntry* t : b.triggers)
       if (readPoses || !t->inWorld) syncOwnObject(*t);
   }
+  if (readPoses) {
+    bodyReach.clear();
+    for (auto& b : bodies) {
+      if (!b->body) continue;
+      btVector3 lo, hi;
+      b->body->getAabb(lo, hi);
+      btVector3 grow(kNear, kNear, kNear);
+      bodyReach.emplace_back(lo - grow, hi + grow);
+    }
+    std::erase_if(stale, [](const ColliderEntry* c) { return !c->stale; });
+  }
   for (auto& c : colliders)
-    if (!c->body && (readPoses || !c->inWorld)) syncOwnObject(*c);
+    if (!c->body && (readPoses || !c->inWorld)) syncOwnObject(*c, readPoses);
 }
 
 inline void PhysicsWorld::Impl::readBodyPose(BodyEntry& b) {
@@ -226,6 +237,7 @@ bool PhysicsWorld::raycast(Vector3 origin, Vector3 direction, float maxDistance,
                            int layerMask, bool hitTriggers) {
   Impl& m = *impl_;
   m.flush(false);
+  m.syncStale();
   Vector3 dir = direction.normalized();
   if (dir == Vector3::zero() || maxDistance <= 0) return false;
   float length = std::min(maxDistance, 1e6f);
@@ -252,6 +264,7 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(Vector3 center, float radius,
                                                    bool hitTriggers) {
   Impl& m = *impl_;
   m.flush(false);
+  m.syncStale();
   btSphereShape sphere(std::max(radius, kMinShapeExtent));
   btCollisionObject probe;
   probe.setCollisionShape(&sphere);
@@ -302,6 +315,7 @@ void PhysicsWorld::remove(Collider* c) {
   m.detachCollider(*e);
   m.colliderOf.erase(c);
   std::erase(m.unassigned, e);
+  std::erase(m.stale, e);
   std::erase_if(m.colliders, [e](const std::unique_ptr<ColliderEntry>& p) { return p.get() == e; });
 }
 

@@ -114,7 +114,10 @@ struct ColliderEntry {
     bool convex = false, trigger = false;
     std::string mesh;
     btTransform bodyPose;  // a trigger on a body: the simulated body's pose
+    Vector3 scale;         // its transform's lossy scale
+    float reach = 0;       // the farthest its Bullet box reaches from its transform's origin
   } placed;
+  bool stale = false;  // moved, not yet placed again: far from every body
 };
 
 // What a wheel's ray found.
@@ -380,8 +383,16 @@ struct PhysicsWorld::Impl {
 
   // A static collider or a trigger: its own Bullet object, following its object's pose. A trigger on a body
   // keeps its place relative to the body's transform and moves with the simulated body.
-  void syncOwnObject(ColliderEntry& c);
-  static bool stillPlaced(const ColliderEntry& c);
+  void syncOwnObject(ColliderEntry& c, bool mayWait = false);
+  static bool stillPlaced(const ColliderEntry& c, bool* onlyMoved = nullptr);
+  static bool sameShapeFields(const ColliderEntry& c);
+  // Colliders that moved far from every body wait here; `bodyReach` holds each body's box grown by kNear
+  // metres, worked out at each step.
+  std::vector<ColliderEntry*> stale;
+  std::vector<std::pair<btVector3, btVector3>> bodyReach;
+  static constexpr float kNear = 8.0f;
+  bool farFromBodies(const ColliderEntry& c) const;
+  void syncStale();
   static void notePlaced(ColliderEntry& c);
 
   // ---- bodies ----
