@@ -65,7 +65,11 @@ void Animation::Sample(float t) {
     });
   if (!rotationKeys.empty())
     around(rotationKeys, t, [tr](const AnimationKey& a, const AnimationKey& b, float f) {
-      tr->setLocalRotation(Quaternion::Slerp(Quaternion::Euler(a.value), Quaternion::Euler(b.value), f));
+      // Between two equal keys the pose holds still, exactly: a held pose does not count as a move.
+      if (a.value == b.value)
+        tr->setLocalRotation(Quaternion::Euler(a.value));
+      else
+        tr->setLocalRotation(Quaternion::Slerp(Quaternion::Euler(a.value), Quaternion::Euler(b.value), f));
     });
 }
 
