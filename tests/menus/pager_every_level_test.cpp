@@ -1,0 +1,280 @@
+// Every level of the game started from the menu's real level pager with every level unlocked: the player
+// opens the level selection, brings the page holding the level into the window and taps its button.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "level/game_design.h"
+#include "menus/scroll_controller.h"
+#include "platform/content/content.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics_world.h"
+#include "platform/ui/ui.h"
+#include "state/extension_methods.h"
+#include "state/loading_controller.h"
+#include "state/static_variables.h"
+#include "support/test_world.h"
+#include "vehicle/car_color.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::Vector2;
+using SV = Static_Variables;
+
+constexpr int kLevels = 560;
+constexpr int kPerPage = 20;
+
+std::string twoDigits(int n) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%02d", n);
+  return digits;
+}
+
+class PagerEveryLevelTest : public ::testing::Test {
+ protected:
+  PagerEveryLevelTest() {
+    world.engine.setAssets(std::make_shared<engine::Assets>(BARRICADE_ASSETS_DIR));
+    world.engine.setBuildList(
+        {{"Splash", "scenes/splash.json"}, {"Menu", "scenes/menu.json"}, {"Level", "scenes/level.json"}});
+    world.engine.addSystem(&input);
+    world.engine.addSystem(&events);
+    world.engine.addSystem(&physics);
+  }
+  void SetUp() override {
+    resetStatics();
+    SV::level = kLevels;
+    SV::levelno = 1;
+  }
+  void TearDown() override { resetStatics(); }
+  static void resetStatics() {
+    CarColor::Instance.reset();
+    SV::ResetValue();
+    SV::carIndex = 0;
+    SV::selectedColorIndex = 0;
+    SV::Level_Selected = 0;
+    SV::Is_Next = false;
+    // What the loading cover leaves behind.
+    ExtensionMethods::progress = 0;
+    ExtensionMethods::asyncOp.reset();
+  }
+
+  // Loads the menu scene and runs its first frame; its objects are looked up once per load.
+  void openMenu() {
+    if (!world.engine.loadSceneNow("Menu")) throw std::runtime_error(world.engine.lastLoadError());
+    world.frames(1);
+    auto find = [&](const std::string& path) {
+      GameObject* g = world.engine.findIncludingInactive(path);
+      if (!g) throw std::runtime_error("the menu scene has no " + path);
+      return g;
+    };
+    home = find("Canvas/Menu");
+    play = find("Canvas/Menu/play");
+    levels = find("Canvas/Level_Selection");
+    loading = find("Canvas/Loading");
+    window = find("Canvas/Level_Selection/viewport");
+    strip = find("Canvas/Level_Selection/viewport/content")->GetComponent<ScrollController>();
+    if (!strip) throw std::runtime_error("the level pager has no ScrollController");
+  }
+  // The panels shown, of the three a level start passes through.
+  std::string panels() {
+    std::string out;
+    for (GameObject* g : {home, levels, loading})
+      if (g->activeSelf()) out += std::string(out.empty() ? "" : " ") + g->name();
+    return out;
+  }
+  std::string activeScene() { return engine::SceneManager::GetActiveScene().name; }
+
+  // Distance along the strip from its start (later levels ahead), across page relabels.
+  float travel() {
+    const float x = strip->GetComponent<engine::RectTransform>()->anchoredPosition.x;
+    return static_cast<float>(strip->_index) * strip->_width + (strip->_isReverse ? -x : x);
+  }
+  // Where the strip shows the page holding level n: at a page start with the page before it in the left
+  // half of the window, or at one end of the strip.
+  float travelShowing(int n) {
+    const float page = static_cast<float>((n - 1) / kPerPage);
+    return std::clamp((page - 1) * strip->_width, 0.0f, static_cast<float>(strip->_maxIndex) * strip->_width);
+  }
+  bool atRest() {
+    return !strip->_isSpringBackZero && !strip->_isSpringBackMax && std::fabs(strip->_deltaValue) < 1;
+  }
+  void settle() {
+    for (int frame = 0; frame < 300 && !atRest(); ++frame) world.frames(1);
+  }
+
+  // One frame per finger event, as a hand on the screen.
+  void down(Vector2 p) {
+    at = p;
+    engine::Input::state().fingerDown(0, p);
+    world.frames(1);
+  }
+  void moveTo(Vector2 p) {
+    at = p;
+    engine::Input::state().fingerMove(0, p);
+    world.frames(1);
+  }
+  void up() {
+    engine::Input::state().fingerUp(0, at);
+    world.frames(1);
+  }
+  void tap(GameObject* g) {
+    down(engine::UI::centreOf(g));
+    up();
+  }
+
+  // The one shown pager button named level<n>, when it is wholly inside the window (the tap then shows
+  // whether a finger reaches it). nullptr otherwise; a second shown button of that name fails.
+  GameObject* tappableButton(int n) {
+    const std::string name = "level" + std::to_string(n);
+    GameObject* found = nullptr;
+    for (const auto& page : strip->_indexManager)
+      for (const auto& b : page->_buttons)
+        if (b->gameObject()->activeInHierarchy() && b->gameObject()->name() == name) {
+          EXPECT_EQ(found, nullptr) << "two shown buttons are named " << name;
+          found = b->gameObject();
+        }
+    if (!found) return nullptr;
+    const engine::RectFrame w = engine::RectTransform::frameOf(window);
+    const engine::RectFrame f = engine::RectTransform::frameOf(found);
+    const Vector2 lo = w.toLocal(f.toScreen({f.local.x, f.local.y}));
+    const Vector2 hi = w.toLocal(f.toScreen({f.local.x + f.local.width, f.local.y + f.local.height}));
+    const bool inside =
+        std::min(lo.x, hi.x) >= w.local.x && std::max(lo.x, hi.x) <= w.local.x + w.local.width;
+    return inside ? found : nullptr;
+  }
+
+  // The strip put on the page by setting its position, the content's anchored x that a drag moves; its
+  // next frame relabels the pages. Level n's button, once it can be tapped. (In this menu a swipe moves the
+  // strip a page or two at most and the strip opens at its end, so reaching every level by swipes would
+  // take thousands of them.)
+  GameObject* placeStripAt(int n) {
+    settle();  // the opening view springs back to the strip's end first
+    const float along = travelShowing(n) - static_cast<float>(strip->_index) * strip->_width;
+    strip->GetComponent<engine::RectTransform>()->anchoredPosition = {strip->_isReverse ? -along : along, 0};
+    world.frames(1);
+    return tappableButton(n);
+  }
+
+  // The player's way: swipes across the window, each let go of slowly and the strip left to come to rest
+  // before the next, until level n's button can be tapped. nullptr when no swipe gets there.
+  GameObject* swipeTo(int n) {
+    const engine::RectFrame w = engine::RectTransform::frameOf(window);
+    const float unitsPerPixel = w.toLocal({1, 0}).x - w.toLocal({0, 0}).x;
+    const float reach = 0.9f * w.local.width;  // the longest swipe, in window units
+    const Vector2 middle = w.toScreen({w.local.x + w.local.width / 2, w.local.y + w.local.height / 2});
+    for (int swipe = 0; swipe < 60; ++swipe) {
+      settle();
+      if (GameObject* b = tappableButton(n)) return b;
+      const float ahead = std::clamp(travelShowing(n) - travel(), -reach, reach);
+      // On a strip whose pages run left to right the finger moves against the travel.
+      const float dx = (strip->_isReverse ? -ahead : ahead) / unitsPerPixel;
+      const float slowEnd = std::copysign(std::min(std::fabs(dx), 2.0f), dx);
+      const Vector2 from{middle.x - dx / 2, middle.y};
+      down(from);
+      moveTo({from.x + dx - slowEnd, from.y});
+      moveTo({from.x + dx, from.y});
+      up();
+    }
+    return nullptr;
+  }
+
+  // From the menu's front page: opens the level selection, brings level n into view (by swipes or by the
+  // strip's position) and taps its button; the level starts behind the loading cover.
+  void startLevel(int n, bool bySwipes) {
+    ASSERT_EQ(panels(), "Menu");
+    // Tapped, not clicked from code: the strip opens on the frame the finger comes up, which ends the hold
+    // of the tap that closed it.
+    tap(play);
+    ASSERT_EQ(panels(), "Level_Selection");
+    GameObject* button = bySwipes ? swipeTo(n) : placeStripAt(n);
+    ASSERT_NE(button, nullptr) << "level " << n << " is not in the window; the strip is at " << travel();
+    auto* manager = button->GetComponent<ButtonManager>();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->_number, n);
+    ASSERT_EQ(manager->_stageNumber->text, twoDigits(n));
+    ASSERT_TRUE(button->GetComponent<engine::Button>()->interactable);
+    tap(button);
+    ASSERT_EQ(panels(), "Loading");
+    ASSERT_EQ(SV::levelno.get(), n);
+    ASSERT_EQ(SV::Level_Selected, n);
+  }
+
+  testing_support::TestWorld world;
+  engine::InputSystem input;
+  engine::EventSystem events;
+  engine::PhysicsWorld physics;
+  Vector2 at;
+  GameObject* home = nullptr;
+  GameObject* play = nullptr;
+  GameObject* levels = nullptr;
+  GameObject* loading = nullptr;
+  GameObject* window = nullptr;
+  ScrollController* strip = nullptr;
+};
+
+TEST_F(PagerEveryLevelTest, EveryLevelButtonStartsItsOwnLevel) {
+  openMenu();
+  ASSERT_EQ(loading->GetComponent<Loading_Controller>()->LevelToLoad, "Level");
+  for (int n = 1; n <= kLevels; ++n) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    startLevel(n, false);
+    if (HasFatalFailure()) return;
+    // The cover comes down before it loads anything (its timers stop with it) and the front page shows
+    // again: the menu as it opens, without loading it once more.
+    loading->SetActive(false);
+    home->SetActive(true);
+  }
+  EXPECT_EQ(SV::level.get(), kLevels);
+}
+
+// Both ends of the strip, both sides of a page boundary at either end, and every 106th level between: five
+// pages spread over the strip, each level at another place on its page. Each costs a menu and a level scene
+// load, about half a second under the sanitizers; the level scene's list of templates is checked whole.
+std::vector<int> sampledLevels() {
+  std::vector<int> out = {1, 20, 21, 40, 41};
+  for (int n = 106; n < kLevels; n += 106) out.push_back(n);
+  out.push_back(541);
+  out.push_back(kLevels);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(PagerEveryLevelTest, ASwipedToLevelButtonLoadsTheLevelSceneWithThatLevel) {
+  openMenu();
+  const std::vector<int> sample = sampledLevels();
+  ASSERT_EQ(sample.size(), 12u);
+  for (int n : sample) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    startLevel(n, true);
+    if (HasFatalFailure()) return;
+    // The cover loads the level scene, which builds the level's own template.
+    for (int frame = 0; frame < 200 && activeScene() != "Level"; ++frame) world.frames(1, 1.0 / 30);
+    ASSERT_EQ(activeScene(), "Level");
+    Game_Design* level = Game_Design::Instance();
+    ASSERT_NE(level, nullptr);
+    if (n == sample.front()) {
+      // Level k's template is the k-th of the scene's list, so these are the templates every level builds.
+      ASSERT_EQ(level->CurrentLevel.size(), static_cast<size_t>(kLevels));
+      for (int k = 1; k <= kLevels; ++k) {
+        const engine::Prefab& t = level->CurrentLevel[static_cast<size_t>(k - 1)];
+        ASSERT_TRUE(t) << "level " << k;
+        EXPECT_EQ(t->path, "levels/level" + twoDigits(k));
+      }
+    }
+    ASSERT_TRUE(level->levelReference);
+    EXPECT_EQ(level->levelReference->name(), "Level" + twoDigits(n));
+    EXPECT_EQ(level->Level_No->text, "LEVEL " + twoDigits(n));
+    EXPECT_EQ(SV::levelno.get(), n);
+    // Back to the menu, as the level's menu button loads it.
+    openMenu();
+  }
+  EXPECT_EQ(SV::level.get(), kLevels);
+}
+
+}  // namespace
