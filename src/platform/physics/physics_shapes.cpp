@@ -133,7 +133,8 @@ bool PhysicsWorld::Impl::stillPlaced(const ColliderEntry& c, bool* onlyMoved) {
   if (onlyMoved) *onlyMoved = false;
   if (!p.valid || p.trigger != c.trigger || p.friction != k->friction || p.bounciness != k->bounciness)
     return false;
-  bool same = p.poseStamp == k->transform()->worldPoseStamp();
+  c.seenStamp = k->transform()->worldPoseStamp();
+  bool same = p.poseStamp == c.seenStamp;
   // A trigger on a body also follows the simulated body.
   if (c.body && (!c.body->body || !(c.body->body->getWorldTransform() == p.bodyPose))) same = false;
   if (!sameShapeFields(c)) return false;
@@ -218,10 +219,17 @@ void PhysicsWorld::Impl::notePlaced(ColliderEntry& c) {
 
 bool PhysicsWorld::Impl::farFromBodies(const ColliderEntry& c) const {
   const ColliderEntry::Placed& p = c.placed;
-  const Transform& t = *c.collider->transform();
-  if (p.reach <= 0 || !(t.lossyScale() == p.scale)) return false;
+  if (p.reach <= 0) return false;
+  // Where its transform is, worked out again only when it moved since.
+  if (c.originStamp != c.seenStamp) {
+    const Transform& t = *c.collider->transform();
+    c.originStamp = c.seenStamp;
+    c.origin = bt(t.position());
+    c.sameScale = t.lossyScale() == p.scale;
+  }
+  if (!c.sameScale) return false;
   const btBroadphaseProxy* proxy = c.object->getBroadphaseHandle();
-  btVector3 o = bt(t.position());
+  const btVector3& o = c.origin;
   for (const auto& [lo, hi] : bodyReach) {
     // Where it is in the world now, and where it can be after the move: within its reach of its origin.
     if (TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, lo, hi)) return false;
