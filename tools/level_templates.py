@@ -250,6 +250,14 @@ class Course:
         self.piece(length, pitch)
         self.waypoint((self.x, self.y, self.z), speed)
 
+    def jump(self, gap, rise, run=12.0, speed=14.0):
+        """A ramp up `rise` metres over `run`, a gap of `gap` metres over water, and a longer ramp back down
+        on the far side: the car flies the gap."""
+        self.ramp(run, rise, speed)
+        self.river(gap / 2, width=gap + 8, length=40)
+        self.x, self.y, self.z = self.at(gap)
+        self.ramp(run + 6, -rise, speed)
+
     def corner(self, turn, speed=6.0):
         """A left (-1) or right (1) turn across a plaza."""
         half = PLAZA / 2
@@ -826,6 +834,10 @@ class Planner:
             rise = rng.choice([2, 3])
             steps = [S(16), ("ramp", (24, rise), {}), S(8), ("ramp", (24, -rise), {})]
             out.append((steps, 2))
+        elif kind == "jump" and self.c.y < 0.05:
+            gap = round(2.0 + 1.5 * p * rng.random(), 1)
+            steps = [S(24), ("jump", (gap, 1.5), {})]
+            out.append((steps, 2))
         elif kind == "bridge" and self.c.y < 0.05:
             width = round(4.8 - 1.0 * p * rng.uniform(0.6, 1.0), 2)
             steps = [S(20), ("narrow", (rng.choice([30, 40]), width), {"speed": min(v, 10.0)})]
@@ -833,8 +845,8 @@ class Planner:
         return out
 
     MENU = {"plain": 1, "gates": 3, "bombs": 3, "mixed": 1.5, "corner": 1.5, "sbend": 2, "hairpin": 1,
-            "turntable": 1.2, "lift": 1, "hill": 1, "hump": 1, "bridge": 1}
-    FAVOURS = {"gates": ["gates", "mixed"], "bombs": ["bombs", "mixed"], "hills": ["hill", "hump", "lift"],
+            "turntable": 1.2, "lift": 1, "hill": 1, "hump": 1, "jump": 1, "bridge": 1}
+    FAVOURS = {"gates": ["gates", "mixed"], "bombs": ["bombs", "mixed"], "hills": ["hill", "hump", "jump", "lift"],
                "bends": ["sbend", "hairpin", "corner"], "machines": ["turntable", "lift"],
                "bridges": ["bridge", "hump"]}
 
