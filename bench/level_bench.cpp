@@ -1,7 +1,7 @@
 // What a level costs headless: one frame with the car driving (game logic, UI routing, physics), the same
-// world's raw physics step, and building the level scene. Level 1, level 12 (the last hand-built one), level
-// 557 (the most points of the difficulty measure: 29 bombs, 21 timed barriers, 3 lifts) and level 560; the
-// scene build also for every level with a template, with its median and worst.
+// world's raw physics step, and building the level scene. Level 1, level 12 (the last hand-built one) and
+// level 560, the hardest: the most points of the difficulty measure (docs/levels.md); the scene build also
+// for every level with a template, with its median and worst.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,7 +24,7 @@ using namespace engine;
 
 namespace {
 
-constexpr int kHardestLevel = 557;
+constexpr int kHardestLevel = 560;
 
 // The content played: the source tree's, or another folder given as --assets=DIR.
 std::filesystem::path assetsDir = BARRICADE_ASSETS_DIR;
@@ -88,7 +88,7 @@ void BM_LevelFrame(benchmark::State& state) {
   }
   state.SetLabel("level " + std::to_string(state.range(0)) + ", car driving");
 }
-BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(12)->Arg(kHardestLevel)->Arg(560)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(12)->Arg(kHardestLevel)->Unit(benchmark::kMicrosecond);
 
 // The same world's physics step alone, as the frame above runs it.
 void BM_LevelPhysicsStep(benchmark::State& state) {
