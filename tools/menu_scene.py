@@ -40,6 +40,14 @@ PER_PAGE = 20
 COLUMNS, ROWS = 5, 4
 PAGE_W, PAGE_H = 900, 640
 VIEW_W = 2 * PAGE_W  # two pages side by side
+# The strip's far edge sits at extra area + content width - window width along it, the same on every page;
+# the content is PAGES x PAGE_W - PAGE_W / 2 wide. Until the last pages the strip hands on a page only once it
+# has moved a whole page, so a far edge less than a page in would spring the strip back to the page start
+# from anywhere mid-strip. Half a page of extra area puts it exactly a page in (900): the strip then moves
+# freely between its ends, at the far end it rests with 541-560 on the left of the window, and the opening
+# view near the end (242.5 in) shows that last page whole. A fourth page object would also put the far end a
+# page in, but that opening view would then show only the first column of 541-560.
+EXTRA_AREA = VIEW_W + PAGE_W - (PAGES * PAGE_W - PAGE_W / 2)
 CELL = 160
 LEVEL_BUTTON = 130
 
@@ -239,8 +247,10 @@ def level_selection():
                 "_index": p,
                 "_buttons": [{"ref": "levelManager%d" % (p * PER_PAGE + j + 1)} for j in range(PER_PAGE)],
                 "_buttonPositions": [grid_position(j) for j in range(PER_PAGE)]}}],
+            # The frame catches the pointer too: at the far end the window shows the empty last page object
+            # past the content's end, and a drag that starts on it still moves the strip.
             [obj("frame", [rect((0.5, 0.5), (0, 0), (PAGE_W - 40, PAGE_H - 10)),
-                           image([1, 1, 1, 0.05], "panel", False)])] +
+                           image([1, 1, 1, 0.05], "panel")])] +
             [level_button(p, j) for j in range(PER_PAGE)]))
     content = obj("content", [
         rect((0, 0.5), (0, 0), (PAGE_W * PAGES - PAGE_W / 2, PAGE_H), pivot=(0, 0.5)),
@@ -248,7 +258,7 @@ def level_selection():
         {"type": "ScrollController", "fields": {
             # The pages run left to right: dragging to the left moves on to higher levels.
             "_totalStep": 560, "_isReverse": True, "_isSpring": True, "_springValue": 50,
-            "_extraArea": -PAGE_W / 2, "_viewPort": {"ref": "levelViewport"},
+            "_extraArea": EXTRA_AREA, "_viewPort": {"ref": "levelViewport"},
             "_indexManager": [{"ref": "page" + str(p)} for p in range(PAGES)]}}], pages)
     view_rect = rect((0.5, 0.5), (0, -10), (VIEW_W, PAGE_H))
     view_rect["id"] = "levelViewport"

@@ -1,5 +1,6 @@
-// Every level of the game started from the menu's real level pager with every level unlocked: the player
-// opens the level selection, brings the page holding the level into the window and taps its button.
+// The menu's real level pager: where it opens, how it moves under a finger, and every level of the game
+// started from it with every level unlocked: the player opens the level selection, brings the page holding
+// the level into the window and taps its button.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,16 +150,38 @@ class PagerEveryLevelTest : public ::testing::Test {
     return inside ? found : nullptr;
   }
 
-  // The strip put on the page by setting its position, the content's anchored x that a drag moves; its
-  // next frame relabels the pages. Level n's button, once it can be tapped. (In this menu a swipe moves the
-  // strip a page or two at most and the strip opens at its end, so reaching every level by swipes would
-  // take thousands of them.)
-  GameObject* placeStripAt(int n) {
-    settle();  // the opening view springs back to the strip's end first
-    const float along = travelShowing(n) - static_cast<float>(strip->_index) * strip->_width;
+  // The strip put at a distance along it by setting its position, the content's anchored x that a drag
+  // moves; its next frame relabels the pages.
+  void placeStrip(float at) {
+    settle();
+    const float along = at - static_cast<float>(strip->_index) * strip->_width;
     strip->GetComponent<engine::RectTransform>()->anchoredPosition = {strip->_isReverse ? -along : along, 0};
     world.frames(1);
+  }
+  // The strip put on the page holding level n; level n's button, once it can be tapped. (A slow swipe moves
+  // the strip under two pages and the strip opens at its end, so reaching every level by swipes would take
+  // thousands of them.)
+  GameObject* placeStripAt(int n) {
+    placeStrip(travelShowing(n));
     return tappableButton(n);
+  }
+
+  // The screen point at a fraction of the window's width, half way up it.
+  Vector2 inWindow(float across) {
+    const engine::RectFrame w = engine::RectTransform::frameOf(window);
+    return w.toScreen({w.local.x + across * w.local.width, w.local.y + w.local.height / 2});
+  }
+  // A drag from `from` that moves the strip `ahead` along it (negative: back toward level 1), in two
+  // frames: the second moves `lastAhead` of it, the speed the strip keeps once the finger lets go.
+  void swipe(Vector2 from, float ahead, float lastAhead) {
+    const engine::RectFrame w = engine::RectTransform::frameOf(window);
+    const float unitsPerPixel = w.toLocal({1, 0}).x - w.toLocal({0, 0}).x;
+    // On a strip whose pages run left to right the finger moves against the travel.
+    const float toScreen = (strip->_isReverse ? -1.0f : 1.0f) / unitsPerPixel;
+    down(from);
+    moveTo({from.x + (ahead - lastAhead) * toScreen, from.y});
+    moveTo({from.x + ahead * toScreen, from.y});
+    up();
   }
 
   // The player's way: swipes across the window, each let go of slowly and the strip left to come to rest
@@ -167,19 +190,14 @@ class PagerEveryLevelTest : public ::testing::Test {
     const engine::RectFrame w = engine::RectTransform::frameOf(window);
     const float unitsPerPixel = w.toLocal({1, 0}).x - w.toLocal({0, 0}).x;
     const float reach = 0.9f * w.local.width;  // the longest swipe, in window units
-    const Vector2 middle = w.toScreen({w.local.x + w.local.width / 2, w.local.y + w.local.height / 2});
-    for (int swipe = 0; swipe < 60; ++swipe) {
+    for (int count = 0; count < 60; ++count) {
       settle();
       if (GameObject* b = tappableButton(n)) return b;
       const float ahead = std::clamp(travelShowing(n) - travel(), -reach, reach);
-      // On a strip whose pages run left to right the finger moves against the travel.
+      const float slowEnd = std::copysign(std::min(std::fabs(ahead), 2.0f * std::fabs(unitsPerPixel)), ahead);
+      const Vector2 middle = inWindow(0.5f);
       const float dx = (strip->_isReverse ? -ahead : ahead) / unitsPerPixel;
-      const float slowEnd = std::copysign(std::min(std::fabs(dx), 2.0f), dx);
-      const Vector2 from{middle.x - dx / 2, middle.y};
-      down(from);
-      moveTo({from.x + dx - slowEnd, from.y});
-      moveTo({from.x + dx, from.y});
-      up();
+      swipe({middle.x - dx / 2, middle.y}, ahead, slowEnd);
     }
     return nullptr;
   }
@@ -231,6 +249,90 @@ TEST_F(PagerEveryLevelTest, EveryLevelButtonStartsItsOwnLevel) {
     home->SetActive(true);
   }
   EXPECT_EQ(SV::level.get(), kLevels);
+}
+
+// Where the level selection opens: the page before the one holding the unlocked level count, or, with the
+// last 28 levels or fewer still locked, the end of the strip with its last page whole; the strip rests there.
+TEST_F(PagerEveryLevelTest, TheLevelSelectionOpensWithTheUnlockedLevelInTheWindow) {
+  struct Opening {
+    int unlocked;
+    int first, last;  // two levels wholly in the window
+  };
+  for (const Opening& c :
+       {Opening{1, 1, 40}, Opening{300, 281, 320}, Opening{531, 501, 540}, Opening{532, 521, 540},
+        Opening{540, 540, 560}, Opening{545, 541, 560}, Opening{560, 541, 560}}) {
+    SCOPED_TRACE(std::to_string(c.unlocked) + " levels unlocked");
+    SV::level = c.unlocked;
+    openMenu();
+    tap(play);
+    ASSERT_EQ(panels(), "Level_Selection");
+    settle();
+    EXPECT_TRUE(atRest());
+    EXPECT_NE(tappableButton(c.first), nullptr) << "the strip is at " << travel();
+    EXPECT_NE(tappableButton(c.last), nullptr) << "the strip is at " << travel();
+  }
+}
+
+// The strip under a finger: between its ends it stays where it is let go and a fling carries on for pages,
+// slowing by 2 % a frame; only past its two ends does it spring back, to levels 1-40 at the start and to the
+// last page 541-560 at the far end.
+TEST_F(PagerEveryLevelTest, TheStripMovesFreelyBetweenItsEndsAndSpringsBackOnlyPastThem) {
+  SV::level = 300;
+  openMenu();
+  tap(play);
+  ASSERT_EQ(panels(), "Level_Selection");
+  settle();
+  const float W = strip->_width;
+  ASSERT_FLOAT_EQ(travel(), 14 * W);  // levels 281-300 on the left of the window
+  // How far a strip let go at speed v coasts on its release frame and the given frames after it.
+  auto coast = [](float v, int frames) {
+    float sum = 0;
+    for (int i = 0; i <= frames; ++i, v *= 0.98f) sum += v;
+    return sum;
+  };
+
+  // A third of a page in the middle of the levels, let go slowly: it stays there.
+  float from = travel();
+  swipe(inWindow(0.5f), W / 3, 0.5f);
+  world.frames(200);
+  EXPECT_NEAR(travel(), from + W / 3 + coast(0.5f, 200), 0.5f);
+  EXPECT_FALSE(strip->_isSpringBackZero || strip->_isSpringBackMax);
+
+  // A fling carries on across page relabels, its speed falling by 2 % a frame, for more than three pages.
+  from = travel();
+  swipe(inWindow(0.5f), 200, 60);
+  float last = travel();
+  EXPECT_NEAR(last, from + 260, 0.05f);  // the release frame already coasts by the last drag movement
+  float step = 60 * 0.98f;
+  for (int frame = 0; frame < 60; ++frame, step *= 0.98f) {
+    world.frames(1);
+    ASSERT_NEAR(travel() - last, step, 0.05f) << "frame " << frame;
+    last = travel();
+  }
+  settle();
+  EXPECT_GT(travel() - from, 3 * W);
+
+  // Past the far end: back to the end, where the last page is whole in the window.
+  placeStrip(25.5f * W);
+  swipe(inWindow(0.5f), 2 * W, 0.5f);
+  settle();
+  EXPECT_EQ(strip->_index, strip->_maxIndex);
+  EXPECT_FLOAT_EQ(travel(), static_cast<float>(strip->_maxIndex + 1) * W);
+  for (int n : {541, 560}) EXPECT_NE(tappableButton(n), nullptr) << "level " << n;
+  // There the window's right half shows the empty page object past the last page; a drag from it moves
+  // the strip back.
+  from = travel();
+  swipe(inWindow(0.9f), -W / 3, -0.5f);
+  world.frames(100);
+  EXPECT_NEAR(travel(), from - W / 3 - coast(0.5f, 100), 0.5f);
+
+  // Past the start: back to exactly the start.
+  placeStrip(W / 3);
+  swipe(inWindow(0.5f), -W, -0.5f);
+  settle();
+  EXPECT_EQ(strip->_index, 0);
+  EXPECT_FLOAT_EQ(travel(), 0);
+  for (int n : {1, 40}) EXPECT_NE(tappableButton(n), nullptr) << "level " << n;
 }
 
 // Both ends of the strip, both sides of a page boundary at either end, and every 106th level between: five
