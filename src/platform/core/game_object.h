@@ -216,6 +216,8 @@ class Component : public Object {
   void setEnabled(bool value);
   bool isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->activeInHierarchy(); }
   bool started() const { return started_; }
+  // Destroyed: its OnDestroy has run and it leaves its object as the destroy batch ends.
+  bool destroyed() const { return destroyed_; }
   const TypeInfo* typeInfo() const { return type_; }
 
   template <class T>

@@ -1,6 +1,10 @@
 // Layout: canvases and their scaling, rectangles, graphics, canvas groups, and the raycast queries.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
+#include <typeinfo>
 
 #include "platform/content/reflect.h"
 #include "platform/core/engine.h"
@@ -22,6 +26,56 @@ float screenAngleOf(Quaternion q) {
   Vector3 x = q * Vector3::right();
   if (std::fabs(x.x) < 1e-9f && std::fabs(x.y) < 1e-9f) return 0;
   return std::atan2(x.y, x.x) * Mathf::Rad2Deg;
+}
+
+// What a component is to the layout and the raycast. Worked out once per concrete type and kept: the
+// dynamic casts down the component classes cost more than the rest of a raycast over the whole HUD.
+enum class Part : uint8_t { Other, Graphic, Group, Rect };
+
+template <class T>
+constexpr Part partFor = std::is_same_v<T, Graphic>         ? Part::Graphic
+                         : std::is_same_v<T, CanvasGroup>   ? Part::Group
+                         : std::is_same_v<T, RectTransform> ? Part::Rect
+                                                            : Part::Other;
+
+Part partOf(const Component& c) {
+  struct Slot {
+    const std::type_info* type = nullptr;
+    Part part = Part::Other;
+  };
+  constexpr size_t kSlots = 128;
+  thread_local std::array<Slot, kSlots> known;
+  const std::type_info* type = &typeid(c);
+  size_t start = (reinterpret_cast<uintptr_t>(type) >> 4) % kSlots;
+  Slot* free = nullptr;
+  for (size_t i = 0; i < kSlots && !free; ++i) {
+    Slot& slot = known[(start + i) % kSlots];
+    if (slot.type == type) return slot.part;
+    if (!slot.type) free = &slot;
+  }
+  Part part = dynamic_cast<const Graphic*>(&c)         ? Part::Graphic
+              : dynamic_cast<const CanvasGroup*>(&c)   ? Part::Group
+              : dynamic_cast<const RectTransform*>(&c) ? Part::Rect
+                                                       : Part::Other;
+  if (free) *free = {type, part};
+  return part;
+}
+
+// Every live T of an object in component order, as GetComponents<T> lists them.
+template <class T, class Fn>
+void forEachPart(const GameObject* g, Fn&& fn) {
+  static_assert(partFor<T> != Part::Other);
+  for (const auto& c : g->components())
+    if (!c->destroyed() && partOf(*c) == partFor<T>) fn(static_cast<T*>(c.get()));
+}
+
+// The first live T of an object, as GetComponent<T> finds it.
+template <class T>
+T* firstPart(const GameObject* g) {
+  static_assert(partFor<T> != Part::Other);
+  for (const auto& c : g->components())
+    if (!c->destroyed() && partOf(*c) == partFor<T>) return static_cast<T*>(c.get());
+  return nullptr;
 }
 
 }  // namespace
@@ -73,16 +127,60 @@ Vector2 RectFrame::toLocal(Vector2 screen) const {
   return {safeDiv(d.x, scale.x), safeDiv(d.y, scale.y)};
 }
 
-RectFrame RectTransform::frameOf(const GameObject* object) {
-  std::vector<const GameObject*> chain;
-  for (const GameObject* g = object; g; g = g->parent()) chain.push_back(g);
-  int rootIndex = -1;
-  for (int i = 0; i < static_cast<int>(chain.size()); ++i)
-    if (chain[static_cast<size_t>(i)]->GetComponent<Canvas>()) rootIndex = i;
+namespace {
 
+// A root canvas covers the whole screen: its rectangle is the screen in canvas units, centred on the pivot.
+RectFrame screenFrame(const Canvas& root, const ScreenState& screen) {
+  float s = root.scaleFactor();
+  float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
   RectFrame f;
-  if (rootIndex < 0) {
+  f.onCanvas = true;
+  f.origin = {w * 0.5f, h * 0.5f};
+  f.scale = {s, s};
+  f.local = {-w * 0.5f / s, -h * 0.5f / s, w / s, h / s};
+  return f;
+}
+
+// One step down the hierarchy: where `g` lies given its parent's frame. Placed by its RectTransform, or
+// filling the parent without one; turned and scaled by its own Transform.
+RectFrame childFrame(const RectFrame& f, const GameObject* g) {
+  const Transform& t = g->transform();
+  RectFrame child;
+  child.onCanvas = true;
+  Vector2 pivotInParent;
+  if (auto* rt = firstPart<RectTransform>(g)) {
+    const Rect& p = f.local;
+    Vector2 aMin{p.x + rt->anchorMin.x * p.width, p.y + rt->anchorMin.y * p.height};
+    Vector2 aMax{p.x + rt->anchorMax.x * p.width, p.y + rt->anchorMax.y * p.height};
+    Vector2 size = aMax - aMin + rt->sizeDelta;
+    Vector2 reference{aMin.x + (aMax.x - aMin.x) * rt->pivot.x, aMin.y + (aMax.y - aMin.y) * rt->pivot.y};
+    pivotInParent = reference + rt->anchoredPosition;
+    child.local = {-rt->pivot.x * size.x, -rt->pivot.y * size.y, size.x, size.y};
+  } else {
+    child.local = f.local;  // fills the parent
+  }
+  child.origin = f.toScreen(pivotInParent);
+  child.angle = f.angle + screenAngleOf(t.localRotation());
+  child.scale = {f.scale.x * t.localScale().x, f.scale.y * t.localScale().y};
+  return child;
+}
+
+// The frame of `object`, composed from the canvas root (at or above it) down.
+RectFrame frameBelow(const GameObject* object, const GameObject* rootObject, const RectFrame& rootFrame) {
+  if (object == rootObject) return rootFrame;
+  return childFrame(frameBelow(object->parent(), rootObject, rootFrame), object);
+}
+
+}  // namespace
+
+RectFrame RectTransform::frameOf(const GameObject* object) {
+  const GameObject* rootObject = nullptr;
+  for (const GameObject* g = object; g; g = g->parent())
+    if (g->GetComponent<Canvas>()) rootObject = g;
+
+  if (!rootObject) {
     // Off any canvas: the rectangle at the object's own position, unscaled.
+    RectFrame f;
     if (auto* rt = object->GetComponent<RectTransform>())
       f.local = {-rt->pivot.x * rt->sizeDelta.x, -rt->pivot.y * rt->sizeDelta.y, rt->sizeDelta.x,
                  rt->sizeDelta.y};
@@ -90,38 +188,8 @@ RectFrame RectTransform::frameOf(const GameObject* object) {
     f.origin = {p.x, p.y};
     return f;
   }
-  const GameObject* rootObject = chain[static_cast<size_t>(rootIndex)];
-  float s = rootObject->GetComponent<Canvas>()->scaleFactor();
-  const ScreenState& screen = ui_detail::contextOf(object).screen;
-  float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
-  f.onCanvas = true;
-  f.origin = {w * 0.5f, h * 0.5f};
-  f.scale = {s, s};
-  f.local = {-w * 0.5f / s, -h * 0.5f / s, w / s, h / s};
-
-  for (int i = rootIndex - 1; i >= 0; --i) {
-    const GameObject* g = chain[static_cast<size_t>(i)];
-    const Transform& t = g->transform();
-    RectFrame child;
-    child.onCanvas = true;
-    Vector2 pivotInParent;
-    if (auto* rt = g->GetComponent<RectTransform>()) {
-      const Rect& p = f.local;
-      Vector2 aMin{p.x + rt->anchorMin.x * p.width, p.y + rt->anchorMin.y * p.height};
-      Vector2 aMax{p.x + rt->anchorMax.x * p.width, p.y + rt->anchorMax.y * p.height};
-      Vector2 size = aMax - aMin + rt->sizeDelta;
-      Vector2 reference{aMin.x + (aMax.x - aMin.x) * rt->pivot.x, aMin.y + (aMax.y - aMin.y) * rt->pivot.y};
-      pivotInParent = reference + rt->anchoredPosition;
-      child.local = {-rt->pivot.x * size.x, -rt->pivot.y * size.y, size.x, size.y};
-    } else {
-      child.local = f.local;  // fills the parent
-    }
-    child.origin = f.toScreen(pivotInParent);
-    child.angle = f.angle + screenAngleOf(t.localRotation());
-    child.scale = {f.scale.x * t.localScale().x, f.scale.y * t.localScale().y};
-    f = child;
-  }
-  return f;
+  RectFrame root = screenFrame(*rootObject->GetComponent<Canvas>(), ui_detail::contextOf(object).screen);
+  return frameBelow(object, rootObject, root);
 }
 
 RectFrame RectTransform::frame() const {
@@ -186,17 +254,29 @@ Canvas* Graphic::canvas() const {
 // ---- interaction ----
 
 namespace {
+// Runs `fn` on every enabled group of one object; true when one of them ignores the groups above.
+template <class Fn>
+bool groupsAt(const GameObject* g, Fn&& fn) {
+  bool stop = false;
+  forEachPart<CanvasGroup>(g, [&](CanvasGroup* group) {
+    if (!group->enabled()) return;
+    fn(*group);
+    stop = stop || group->ignoreParentGroups;
+  });
+  return stop;
+}
+
 template <class Fn>
 void forEachGroup(const GameObject* object, Fn&& fn) {
-  for (const GameObject* g = object; g; g = g->parent()) {
-    bool stop = false;
-    for (CanvasGroup* group : g->GetComponents<CanvasGroup>()) {
-      if (!group->enabled()) continue;
-      fn(*group);
-      stop = stop || group->ignoreParentGroups;
-    }
-    if (stop) return;
-  }
+  for (const GameObject* g = object; g; g = g->parent())
+    if (groupsAt(g, fn)) return;
+}
+
+// What the groups at `g` allow raycasts to, given what the groups above it allow.
+bool raycastsAllowedAt(const GameObject* g, bool allowedAbove) {
+  bool allowed = true;
+  bool stop = groupsAt(g, [&](const CanvasGroup& group) { allowed = allowed && group.blocksRaycasts; });
+  return stop ? allowed : allowed && allowedAbove;
 }
 }  // namespace
 
@@ -222,23 +302,69 @@ float CanvasGroup::combinedAlpha(const GameObject* object) {
 
 namespace UI {
 
-std::vector<Graphic*> graphicsInDrawOrder() {
-  std::vector<Canvas*> roots;
+namespace {
+
+// The root canvases that draw, back to front: by sortingOrder, ties in the order the canvases woke.
+void rootCanvasesInOrder(std::vector<Canvas*>& roots) {
+  roots.clear();
   for (Canvas* c : Canvas::all())
     if (c->isActiveAndEnabled() && ui_detail::liveInWorld(c->gameObject()) && c->isRootCanvas())
       roots.push_back(c);
   std::stable_sort(roots.begin(), roots.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+}
+
+// One walk of a canvas tree in drawing order, carrying each object's frame and whether its canvas groups let
+// raycasts through; collects the graphics under the point, back to front.
+struct RaycastWalk {
+  Vector2 point;
+  std::vector<RaycastHit>& hits;
+
+  void visit(const GameObject* g, const RectFrame& f, bool allowed) {
+    if (allowed) {
+      int inside = -1;  // worked out at the first graphic that takes pointers
+      forEachPart<Graphic>(g, [&](Graphic* graphic) {
+        if (!graphic->enabled() || !graphic->raycastTarget) return;
+        if (inside < 0) inside = f.local.Contains(f.toLocal(point)) ? 1 : 0;
+        if (inside) hits.push_back({graphic, graphic->gameObject()});
+      });
+    }
+    for (const Transform* kid : g->transform().children()) {
+      const GameObject* c = kid->gameObject();
+      if (!c->activeInHierarchy() || c->destroyPending()) continue;
+      visit(c, childFrame(f, c), raycastsAllowedAt(c, allowed));
+    }
+  }
+};
+
+// Every graphic under the point that takes pointers, back to front, into `hits`.
+void raycastInto(Vector2 screenPoint, std::vector<RaycastHit>& hits) {
+  hits.clear();
+  thread_local std::vector<Canvas*> roots;
+  rootCanvasesInOrder(roots);
+  RaycastWalk walk{screenPoint, hits};
+  for (Canvas* root : roots) {
+    const GameObject* g = root->gameObject();
+    walk.visit(g, RectTransform::frameOf(g), CanvasGroup::allowsRaycasts(g));
+  }
+}
+
+}  // namespace
+
+std::vector<Graphic*> graphicsInDrawOrder() {
+  thread_local std::vector<Canvas*> roots;
+  rootCanvasesInOrder(roots);
   std::vector<Graphic*> out;
-  std::vector<const GameObject*> stack;
+  thread_local std::vector<const GameObject*> stack;
   for (Canvas* root : roots) {
     stack.assign(1, root->gameObject());
     while (!stack.empty()) {
       const GameObject* g = stack.back();
       stack.pop_back();
       if (!g->activeInHierarchy() || g->destroyPending()) continue;
-      for (Graphic* graphic : g->GetComponents<Graphic>())
+      forEachPart<Graphic>(g, [&](Graphic* graphic) {
         if (graphic->enabled()) out.push_back(graphic);
+      });
       const auto& kids = g->transform().children();
       for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back((*it)->gameObject());
     }
@@ -248,20 +374,15 @@ std::vector<Graphic*> graphicsInDrawOrder() {
 
 std::vector<RaycastHit> raycastAll(Vector2 screenPoint) {
   std::vector<RaycastHit> hits;
-  auto drawn = graphicsInDrawOrder();
-  for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
-    Graphic* g = *it;
-    if (!g->raycastTarget || !CanvasGroup::allowsRaycasts(g->gameObject())) continue;
-    RectFrame f = RectTransform::frameOf(g->gameObject());
-    if (!f.local.Contains(f.toLocal(screenPoint))) continue;
-    hits.push_back({g, g->gameObject()});
-  }
+  raycastInto(screenPoint, hits);
+  std::reverse(hits.begin(), hits.end());
   return hits;
 }
 
 GameObject* raycast(Vector2 screenPoint) {
-  auto hits = raycastAll(screenPoint);
-  return hits.empty() ? nullptr : hits.front().gameObject;
+  thread_local std::vector<RaycastHit> hits;
+  raycastInto(screenPoint, hits);
+  return hits.empty() ? nullptr : hits.back().gameObject;
 }
 
 Vector2 centreOf(const GameObject* g) {

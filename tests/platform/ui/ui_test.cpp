@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/content/reflect.h"
 #include "platform/input/input.h"
 #include "platform/services/device.h"
@@ -34,6 +36,9 @@ class Recorder : public Component,
  private:
   void log(const char* what) { events.push_back(name() + ":" + what); }
 };
+
+// A canvas group of the game's own kind: the UI must treat it as any other group.
+class FadeGroup : public CanvasGroup {};
 
 // A content binding target.
 class UiCounter : public Component {
@@ -273,6 +278,151 @@ TEST_F(UiTest, CanvasGroupsStopRaycastsOrInteraction) {
   coverGroup->blocksRaycasts = true;
   coverGroup->ignoreParentGroups = true;
   EXPECT_EQ(UI::raycast({500, 500}), cover);
+}
+
+// The raycast as the sum of its parts: every drawn graphic, front to back, that takes pointers, whose groups
+// let raycasts through and whose rectangle holds the point.
+std::vector<UI::RaycastHit> raycastByParts(Vector2 point) {
+  std::vector<UI::RaycastHit> hits;
+  auto drawn = UI::graphicsInDrawOrder();
+  for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+    Graphic* g = *it;
+    if (!g->raycastTarget || !CanvasGroup::allowsRaycasts(g->gameObject())) continue;
+    RectFrame f = RectTransform::frameOf(g->gameObject());
+    if (f.local.Contains(f.toLocal(point))) hits.push_back({g, g->gameObject()});
+  }
+  return hits;
+}
+
+// The same parts again from the plain component queries, to check the ones above against.
+void graphicsBelow(const GameObject* g, std::vector<Graphic*>& out) {
+  if (!g->activeInHierarchy()) return;
+  for (Graphic* graphic : g->GetComponents<Graphic>())
+    if (graphic->enabled()) out.push_back(graphic);
+  for (const Transform* kid : g->transform().children()) graphicsBelow(kid->gameObject(), out);
+}
+bool groupsLetRaycastsThrough(const GameObject* object) {
+  bool allowed = true;
+  for (const GameObject* g = object; g; g = g->parent()) {
+    bool stop = false;
+    for (CanvasGroup* group : g->GetComponents<CanvasGroup>()) {
+      if (!group->enabled()) continue;
+      allowed = allowed && group->blocksRaycasts;
+      stop = stop || group->ignoreParentGroups;
+    }
+    if (stop) break;
+  }
+  return allowed;
+}
+
+TEST_F(UiTest, RaycastMatchesGraphicsInDrawOrderFilteredByGroupsAndFrames) {
+  struct Place {
+    Vector2 anchorMin{0, 0}, anchorMax{0, 0}, pivot{0.5f, 0.5f}, position, size{100, 100};
+    float angle = 0;
+    Vector2 scale{1, 1};
+  };
+  auto add = [&](GameObject* parent, const std::string& name) {
+    GameObject* g = world.engine.createObject(name);
+    if (parent) g->transform().SetParent(&parent->transform(), false);
+    return g;
+  };
+  auto placed = [&](GameObject* parent, const std::string& name, const Place& p) {
+    GameObject* g = add(parent, name);
+    auto* rt = g->AddComponent<RectTransform>();
+    rt->anchorMin = p.anchorMin;
+    rt->anchorMax = p.anchorMax;
+    rt->pivot = p.pivot;
+    rt->anchoredPosition = p.position;
+    rt->sizeDelta = p.size;
+    g->transform().setLocalEulerAngles({0, 0, p.angle});
+    g->transform().setLocalScale({p.scale.x, p.scale.y, 1});
+    g->AddComponent<Image>();
+    return g;
+  };
+  auto group = [](GameObject* g, bool blocks, bool ignoreParents) {
+    auto* cg = g->AddComponent<CanvasGroup>();
+    cg->blocksRaycasts = blocks;
+    cg->ignoreParentGroups = ignoreParents;
+    return cg;
+  };
+
+  GameObject* hud = canvas(3);  // woke first, drawn after the lower orders
+  GameObject* back = canvas(0);
+  back->GetComponent<Canvas>()->referenceResolution = {1280, 720};
+  back->GetComponent<Canvas>()->matchWidthOrHeight = 1;
+  GameObject* tie = canvas(3);                  // same order as the hud: drawn after it
+  GameObject* holder = add(nullptr, "holder");  // a group above a canvas mutes all of it
+  group(holder, false, false);
+  GameObject* muted = add(holder, "muted");
+  muted->AddComponent<Canvas>()->sortingOrder = 1;
+
+  GameObject* panel = placed(
+      back, "panel", {{0.1f, 0.2f}, {0.7f, 0.9f}, {0.3f, 0.6f}, {40, -25}, {-60, 30}, 25, {1.4f, 0.7f}});
+  GameObject* inner =
+      placed(panel, "inner", {{1, 0}, {1, 0}, {1, 0}, {-10, 15}, {380, 190}, -60, {-1, 1.2f}});
+  GameObject* fill = add(inner, "fill");  // no rectangle of its own: fills the inner one
+  fill->AddComponent<Image>();
+  fill->AddComponent<Image>()->raycastTarget = false;
+  GameObject* quiet = placed(panel, "quiet", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {30, 10}, {-200, -150}, -10});
+  group(quiet, false, false);
+  quiet->AddComponent<Recorder>();
+  placed(quiet, "stillQuiet", {.position = {50, 60}, .size = {300, 200}});
+  group(placed(quiet, "loud", {.position = {250, 120}, .size = {260, 180}, .angle = 45}), true, true);
+  group(placed(quiet, "groupOff", {.position = {420, 80}, .size = {200, 200}}), true, true)
+      ->setEnabled(false);
+  GameObject* hidden = placed(panel, "hidden", {.position = {200, 200}, .size = {500, 500}});
+  placed(hidden, "underHidden", {.position = {100, 100}, .size = {300, 300}});
+  hidden->SetActive(false);
+  GameObject* nested =
+      placed(back, "nested", {{1, 1}, {1, 1}, {0, 0}, {-400, -350}, {400, 250}, 90, {0.8f, 1.3f}});
+  nested->AddComponent<Canvas>()->sortingOrder = 99;  // inside another canvas: no order of its own
+  GameObject* inNested = placed(nested, "inNested", {.position = {120, 90}, .size = {150, 120}, .angle = 15});
+  inNested->AddComponent<Recorder>();
+  inNested->AddComponent<Text>();  // a second graphic, of another kind
+  GameObject* faded = placed(inNested, "faded", {.position = {40, 30}, .size = {200, 60}});
+  faded->AddComponent<FadeGroup>()->blocksRaycasts = false;
+
+  placed(hud, "hudWide", {{0, 0}, {1, 0}, {0.5f, 0}, {0, 60}, {-300, 240}});
+  placed(hud, "hudOff", {.position = {900, 500}, .size = {400, 300}})
+      ->GetComponent<Image>()
+      ->setEnabled(false);
+  placed(hud, "hudRound",
+         {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {-120, 80}, {350, 350}, 30, {1.1f, 0.9f}});
+  placed(tie, "tieBox", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {-300, -100}, {500, 300}});
+  placed(muted, "mutedBox", {.position = {600, 400}, .size = {700, 500}});
+  group(placed(muted, "unmuted", {.position = {700, 350}, .size = {300, 300}, .angle = -20}), true, true);
+
+  auto names = [](const std::vector<UI::RaycastHit>& hits) {
+    std::string s;
+    for (const auto& h : hits) s += h.gameObject->name() + " ";
+    return s;
+  };
+  for (Vector2 screen : {Vector2{1280, 720}, Vector2{2340, 1080}}) {
+    Screen::setSize(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    std::vector<Graphic*> drawn;
+    for (GameObject* root : {back, muted, hud, tie}) graphicsBelow(root, drawn);
+    ASSERT_EQ(UI::graphicsInDrawOrder(), drawn);
+    for (Graphic* g : drawn)
+      EXPECT_EQ(CanvasGroup::allowsRaycasts(g->gameObject()), groupsLetRaycastsThrough(g->gameObject()))
+          << g->gameObject()->name();
+    std::set<std::string> everHit;
+    size_t stacked = 0;
+    for (float y = 0.5f; y < screen.y; y += 13.25f)
+      for (float x = 0.25f; x < screen.x; x += 15.75f) {
+        auto hits = UI::raycastAll({x, y});
+        auto expected = raycastByParts({x, y});
+        ASSERT_EQ(names(hits), names(expected)) << "at " << x << ", " << y << " on " << screen.x;
+        for (size_t i = 0; i < hits.size(); ++i) ASSERT_EQ(hits[i].graphic, expected[i].graphic);
+        EXPECT_EQ(UI::raycast({x, y}), hits.empty() ? nullptr : hits.front().gameObject);
+        for (const auto& h : hits) everHit.insert(h.gameObject->name());
+        stacked += hits.size() >= 3;
+      }
+    // The layout is one where every kind of object is reached or shut out somewhere on the screen.
+    EXPECT_EQ(everHit, (std::set<std::string>{"panel", "inner", "fill", "loud", "nested", "inNested",
+                                              "hudWide", "hudRound", "tieBox", "unmuted"}))
+        << screen.x;
+    EXPECT_GT(stacked, 0u);
+  }
 }
 
 TEST_F(UiTest, EventTriggerRunsContentBindingsAndCodeEntriesInOrder) {
