@@ -28,6 +28,7 @@ void PhysicsWorld::Impl::detachCollider(ColliderEntry& c) {
 
 void PhysicsWorld::Impl::attachCollider(ColliderEntry& c, BodyEntry* body) {
   c.body = body;
+  ownDirty = true;
   c.trigger = c.collider->isTrigger;
   if (body) {
     (c.trigger ? body->triggers : body->solids).push_back(&c);

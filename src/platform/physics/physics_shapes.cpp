@@ -311,6 +311,7 @@ void PhysicsWorld::Impl::syncOwnObject(ColliderEntry& c, bool mayWait) {
     c.object->forceActivationState(c.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     world.addCollisionObject(c.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     c.inWorld = true;
+    if (!c.body && c.collider->gameObject()->isStatic) ownDirty = true;
   } else if (moved) {
     world.updateSingleAabb(c.object.get());
   }

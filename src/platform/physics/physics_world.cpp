@@ -41,6 +41,7 @@ void PhysicsWorld::Impl::addCollider(Collider* c) {
   e->serial = nextSerial++;
   colliderOf[c] = e.get();
   unassigned.push_back(e.get());
+  ownDirty = true;
   colliders.push_back(std::move(e));
 }
 
@@ -103,7 +104,14 @@ void PhysicsWorld::Impl::flush(bool readPoses) {
     }
     std::erase_if(stale, [](const ColliderEntry* c) { return !c->stale; });
   }
-  for (auto& c : colliders)
+  if (ownDirty) {
+    // Placed static (batched) colliders never move again: only the others are looked at each step.
+    own.clear();
+    for (auto& c : colliders)
+      if (!c->body && !(c->inWorld && c->collider->gameObject()->isStatic)) own.push_back(c.get());
+    ownDirty = false;
+  }
+  for (ColliderEntry* c : own)
     if (!c->body && (readPoses || !c->inWorld)) syncOwnObject(*c, readPoses);
 }
 
@@ -316,6 +324,7 @@ void PhysicsWorld::remove(Collider* c) {
   m.colliderOf.erase(c);
   std::erase(m.unassigned, e);
   std::erase(m.stale, e);
+  std::erase(m.own, e);
   std::erase_if(m.colliders, [e](const std::unique_ptr<ColliderEntry>& p) { return p.get() == e; });
 }
 

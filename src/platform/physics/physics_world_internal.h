@@ -321,6 +321,9 @@ struct PhysicsWorld::Impl {
   static constexpr size_t kMaxMovedBoxes = 64;
   bool reassign = false;  // a body came or went: colliders and wheels look for their body again
   std::vector<ColliderEntry*> unassigned;  // colliders added since, still to find their body
+  // Colliders with their own object that are looked at each step: not on a body, not placed static ones.
+  std::vector<ColliderEntry*> own;
+  bool ownDirty = true;
   bool scanned = false;
   int steps = 0;
   Vector3 gravity{0, -9.81f, 0};
@@ -345,6 +348,7 @@ struct PhysicsWorld::Impl {
 
   void removeOwnObject(ColliderEntry& c) {
     ++revision;
+    ownDirty = true;
     if (c.inWorld) world.removeCollisionObject(c.object.get());
     c.inWorld = false;
     c.object.reset();
