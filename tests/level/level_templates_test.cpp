@@ -11,6 +11,7 @@
 #include "level/driving_line.h"
 #include "platform/content/content.h"
 #include "platform/physics/physics.h"
+#include "support/sanitizer.h"
 #include "support/test_world.h"
 
 using namespace engine;
@@ -53,6 +54,7 @@ TEST(LevelTemplates, TwelveOrMoreLevelsEachWithOneStartOneFinishAndADrivingLine)
     SCOPED_TRACE(name);
     ASSERT_TRUE(std::binary_search(files.begin(), files.end(), std::string(name)))
         << "levels are numbered from 01 without gaps";
+    if (!testing_support::checkedLevel(n)) continue;
 
     testing_support::TestWorld w;
     w.engine.setAssets(std::make_shared<Assets>(BARRICADE_ASSETS_DIR));
@@ -114,7 +116,7 @@ TEST(LevelTemplates, TwelveOrMoreLevelsEachWithOneStartOneFinishAndADrivingLine)
     lastScore = score;
     // The generated levels rise with breathers between: over fifty levels at a time each stretch asks more
     // than the one before.
-    if (n >= 13) {
+    if (n >= 13 && !testing_support::kSanitized) {
       stretches.resize(static_cast<size_t>((n - 13) / 50 + 1));
       stretches.back() += score;
       if ((n - 13) % 50 == 49 && stretches.size() > 1) {

@@ -5,25 +5,11 @@
 #include <string>
 
 #include "support/run_game.h"
+#include "support/sanitizer.h"
 
 using testing_support::GameRun;
+using testing_support::kSanitized;
 using testing_support::runGame;
-
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-}  // namespace
 
 TEST(LastLevelWinScriptTest, WinningTheLastLevelReturnsToTheLevelSelection) {
   // Over 280 s of driving: about a second in a release build, half a minute under the sanitizers.
