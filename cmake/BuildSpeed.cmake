@@ -1,15 +1,9 @@
 # Build time: precompiled headers and a faster linker (see docs/build.md).
 #
 # Nearly every source includes the JSON library (through reflect.h) and a handful of standard headers, and every
-# test includes GoogleTest: parsing those takes most of an unoptimised compile. They are parsed once per build
-# instead. Off by default in optimised builds: there GCC 12 with a precompiled <string> reports -Warray-bounds
-# false positives on string concatenations that the same code compiled without it does not.
-if(CMAKE_BUILD_TYPE STREQUAL "Debug")
-  set(barricade_pch_default ON)
-else()
-  set(barricade_pch_default OFF)
-endif()
-option(BARRICADE_PCH "Precompile the standard, JSON and GoogleTest headers" ${barricade_pch_default})
+# test includes GoogleTest: parsing those takes most of an unoptimised compile and a quarter of an optimised
+# one. They are parsed once per build instead.
+option(BARRICADE_PCH "Precompile the standard, JSON and GoogleTest headers" ON)
 # lld links the test binaries several times faster than the default linker; gold is the fallback.
 set(BARRICADE_LINKER "auto" CACHE STRING "Linker for -fuse-ld: auto (lld, then gold), lld, gold or default")
 

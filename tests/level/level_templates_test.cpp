@@ -20,7 +20,7 @@ namespace {
 
 std::vector<std::string> levelFiles() {
   std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(std::string(BARRICADE_ASSETS_DIR) + "/levels"))
+  for (const auto& e : std::filesystem::directory_iterator(BARRICADE_ASSETS_DIR "/levels"))
     if (e.path().extension() == ".json") names.insert(e.path().stem().string());
   return {names.begin(), names.end()};
 }

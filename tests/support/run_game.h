@@ -33,9 +33,11 @@ inline GameRun runCommand(const std::string& cmd) {
 inline GameRun runGame(const std::string& args, const std::string& script, const TempDir& dir) {
   std::string scriptFile = (dir.path() / "script.txt").string();
   std::ofstream(scriptFile) << script;
-  return runCommand(std::string(BARRICADE_BINARY) + " --assets " BARRICADE_ASSETS_DIR " --save-dir " +
-                    (dir.path() / "save").string() + " --quiet " + args + " --script " + scriptFile +
-                    " 2>&1");
+  std::string command = BARRICADE_BINARY " --assets " BARRICADE_ASSETS_DIR " --save-dir ";
+  command += (dir.path() / "save").string();
+  command += " --quiet " + args;
+  command += " --script " + scriptFile + " 2>&1";
+  return runCommand(command);
 }
 
 }  // namespace testing_support
