@@ -1,6 +1,7 @@
 #include "peer/peer_scene.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -220,6 +221,13 @@ uint32_t Pcg32::next() {
   const auto shifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
   const auto rot = static_cast<uint32_t>(old >> 59u);
   return (shifted >> rot) | (shifted << ((32u - rot) & 31u));
+}
+
+float Pcg32::randf() {
+  const uint32_t exponent = next();
+  if (exponent == 0) return 0;
+  const float mantissa = static_cast<float>(next() | 0x80000001u);
+  return std::ldexp(mantissa, -32 - std::countl_zero(exponent));
 }
 
 Scene::Scene(Engine& engine, Variant variant, uint32_t seed) : engine_(engine) {

@@ -24,12 +24,15 @@ enum class Variant { Full, Props, Physics };
 bool parseVariant(const std::string& name, Variant& out);
 const char* variantName(Variant v);
 
-// Godot's RandomNumberGenerator (PCG32, its default increment), so the boxes land where the peer's do.
+// Godot 3's RandomNumberGenerator (PCG32 with its default increment; a float from two draws), so the boxes
+// land where the peer's do.
 class Pcg32 {
  public:
   explicit Pcg32(uint64_t seed);
   uint32_t next();
-  float randf() { return static_cast<float>(next()) / static_cast<float>(0xFFFFFFFFu); }
+  // In [0, 1]: the first draw's leading zeros give the binary exponent, the second the mantissa with its top
+  // and bottom bits set.
+  float randf();
   float range(float from, float to) { return randf() * (to - from) + from; }
 
  private:
