@@ -84,9 +84,10 @@ struct Timing {
   double newsPerFrame = 0;
 };
 
-// The peer's measured stretch: its first frame (with the scene's first physics steps) runs unmeasured.
+// The peer's measured stretch: its first frame, with the scene's first physics step, runs unmeasured. Here
+// that frame is one physics step long, so bodies have joined the simulation before the clock starts.
 Timing runFrames(Game& game, peer::Scene& scene, int frames) {
-  game.runtime().frame();
+  game.runtime().frame(game.engine().fixedDeltaTime);
   scene.startMeasuring();
   Timing t;
   const peer::AllocCounts before = peer::allocCounts();
@@ -156,7 +157,7 @@ int runRawStep(int frames, uint32_t seed) {
   peer::Scene scene(game.engine(), peer::Variant::Physics, seed);
   auto* physics = game.engine().system<PhysicsWorld>();
   if (!physics) return check(false, "the game has a physics world");
-  game.runtime().frame();  // the unmeasured first frame, as in the driven run
+  game.runtime().frame(game.engine().fixedDeltaTime);  // the unmeasured first frame, as in the driven run
   const float dt = game.engine().fixedDeltaTime;
   const peer::AllocCounts before = peer::allocCounts();
   const WallClock::time_point start = WallClock::now();
