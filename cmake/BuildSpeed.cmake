@@ -2,8 +2,15 @@
 #
 # Nearly every source includes the JSON library (through reflect.h) and a handful of standard headers, and every
 # test includes GoogleTest: parsing those takes most of an unoptimised compile and a quarter of an optimised
-# one. They are parsed once per build instead.
+# one. They are parsed once per build instead. In optimised builds only the tests get theirs: there GCC 12 with a
+# precompiled <string> reports -Warray-bounds false positives on string concatenations in the engine and game
+# sources that the same code compiled without it does not.
 option(BARRICADE_PCH "Precompile the standard, JSON and GoogleTest headers" ON)
+if(BARRICADE_PCH AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(barricade_pch_sources ON)
+else()
+  set(barricade_pch_sources OFF)
+endif()
 # lld links the test binaries several times faster than the default linker; gold is the fallback.
 set(BARRICADE_LINKER "auto" CACHE STRING "Linker for -fuse-ld: auto (lld, then gold), lld, gold or default")
 
@@ -35,7 +42,7 @@ set(BARRICADE_PCH_HEADERS
 
 # The engine's precompiled header, shared by every target compiled with the same flags.
 function(barricade_pch_engine target)
-  if(BARRICADE_PCH)
+  if(barricade_pch_sources)
     target_precompile_headers(${target} PRIVATE ${BARRICADE_PCH_HEADERS})
   endif()
 endfunction()
@@ -49,7 +56,7 @@ endfunction()
 
 # Reuse another target's precompiled header.
 function(barricade_pch_reuse target from)
-  if(BARRICADE_PCH)
+  if(barricade_pch_sources)
     target_precompile_headers(${target} REUSE_FROM ${from})
   endif()
 endfunction()
