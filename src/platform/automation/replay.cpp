@@ -415,6 +415,7 @@ std::unique_ptr<Recorder> Recorder::open(Runtime& rt, const fs::path& file, std:
   r->screenWidth_ = screen.width, r->screenHeight_ = screen.height;
   r->frameDt_ = o.frameDt;
   r->firstEvent_ = static_cast<int>(rt.analytics().events().size());
+  r->lastStore_ = state(rt, r->firstEvent_).store;
   json consent;
   if (std::ifstream in(rt.saveDir() / "consent.json"); in)
     consent = std::string(std::istreambuf_iterator<char>(in), {});
@@ -478,6 +479,9 @@ void Recorder::afterFrame() {
   if (e.frameCount() % kCheckEvery != 0) return;
   json check = state(runtime_, firstEvent_).json();
   check["check"] = e.frameCount();
+  // The entries go along whenever the store changed, so a replay can name the key that came out otherwise.
+  if (check["store"] != lastStore_) check["storeEntries"] = storeEntries(runtime_.settings());
+  lastStore_ = check["store"].get<std::string>();
   write(check);
 }
 
@@ -564,6 +568,8 @@ bool readRecording(const fs::path& file, Recording& r, std::string& error) {
         return fail("a frame step out of range");
       r.frames[f] = j;
     } else if (std::string(kind) == "check") {
+      if (j.contains("storeEntries") && !j["storeEntries"].is_array())
+        return fail("a checkpoint's store is not a list");
       r.checks[f] = j;
     } else {
       std::vector<std::string> words;
@@ -603,10 +609,29 @@ bool readRecording(const fs::path& file, Recording& r, std::string& error) {
   return true;
 }
 
+// The first entry that differs between the store and the recorded one, as "Coins is 120, recorded 150".
+std::string storeDifference(const json& now, const json& recorded) {
+  std::map<std::string, json> a, b;
+  for (const auto& e : now) a[e["key"].get<std::string>()] = e;
+  for (const auto& e : recorded)
+    if (e.is_object() && e.contains("key") && e["key"].is_string()) b[e["key"].get<std::string>()] = e;
+  std::set<std::string> keys;
+  for (const auto& [k, v] : a) keys.insert(k);
+  for (const auto& [k, v] : b) keys.insert(k);
+  for (const auto& k : keys) {
+    json x = a.count(k) ? a[k].value("value", json()) : json(),
+         y = b.count(k) ? b[k].value("value", json()) : json();
+    if (x != y)
+      return "the store's " + k + " is " + (a.count(k) ? x.dump() : "not set") + ", recorded " +
+             (b.count(k) ? y.dump() : "not set");
+  }
+  return "";
+}
+
 // Feeds a recording back frame by frame and compares its checkpoints.
 class Player final : public FrameWatcher {
  public:
-  Player(Runtime& rt, const Recording& rec) : rt_(rt), rec_(rec) {}
+  Player(Runtime& rt, const Recording& rec) : rt_(rt), rec_(rec), store_(rec.header["store"]) {}
 
   void beforeFrame(double& dt) override {
     Engine& e = rt_.engine();
@@ -640,8 +665,20 @@ class Player final : public FrameWatcher {
     int frame = rt_.engine().frameCount();
     auto it = rec_.checks.find(frame);
     if (it == rec_.checks.end()) return;
-    std::string d = RunState::difference(Recorder::state(rt_, 0), RunState::read(it->second));
-    if (!d.empty()) diverged_ = "replay diverged at frame " + std::to_string(frame) + ": " + d;
+    const json& check = it->second;
+    RunState now = Recorder::state(rt_, 0), was = RunState::read(check);
+    const json& recordedStore = check.contains("storeEntries") ? check["storeEntries"] : store_;
+    std::string d = RunState::difference(now, was);
+    if (now.store != was.store && d.rfind("the store", 0) == 0)
+      if (std::string key = storeDifference(storeEntries(rt_.settings()), recordedStore); !key.empty())
+        d = key;
+    if (check.contains("storeEntries")) store_ = check["storeEntries"];
+    if (d.empty()) {
+      matched_ = frame;
+      return;
+    }
+    diverged_ = "replay diverged at frame " + std::to_string(frame) + ": " + d +
+                (matched_ ? " (frame " + std::to_string(matched_) + " still matched)" : "");
   }
 
   const std::string& diverged() const { return diverged_; }
@@ -650,26 +687,9 @@ class Player final : public FrameWatcher {
   Runtime& rt_;
   const Recording& rec_;
   std::string diverged_;
+  int matched_ = 0;  // the last checkpoint that matched
+  json store_;       // the store as last recorded in full
 };
-
-// The first entry that differs between the store and the recorded end, as "Coins is 120, recorded 150".
-std::string storeDifference(const json& now, const json& recorded) {
-  std::map<std::string, json> a, b;
-  for (const auto& e : now) a[e["key"].get<std::string>()] = e;
-  for (const auto& e : recorded)
-    if (e.is_object() && e.contains("key") && e["key"].is_string()) b[e["key"].get<std::string>()] = e;
-  std::set<std::string> keys;
-  for (const auto& [k, v] : a) keys.insert(k);
-  for (const auto& [k, v] : b) keys.insert(k);
-  for (const auto& k : keys) {
-    json x = a.count(k) ? a[k].value("value", json()) : json(),
-         y = b.count(k) ? b[k].value("value", json()) : json();
-    if (x != y)
-      return "the store's " + k + " is " + (a.count(k) ? x.dump() : "not set") + ", recorded " +
-             (b.count(k) ? y.dump() : "not set");
-  }
-  return "";
-}
 
 // A fresh save folder for the replay, gone when the replay ends.
 class TempFolder {

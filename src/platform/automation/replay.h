@@ -4,7 +4,8 @@
 //                 "phone", "scene", "window", "screen", "store": [...], "consent", "events"}
 //   frames       {"f": F, "dt"?, "do"?: [[change...]], "in"?: [[event...]], "tilt"?, "mouse"?,
 //                 "mousePresent"?, "mouseFinger"?, "scroll"?, "screen"?}   only the frames something fed
-//   checkpoints  {"check": F, "scene", "cars", "world", "store", "events"} every kCheckEvery frames
+//   checkpoints  {"check": F, "scene", "cars", "world", "store", "events", "storeEntries"?} every
+//                kCheckEvery frames; the store's entries whenever they changed
 //   the end      {"end": F, "do"?, "scene", "cars", "world", "store", "events", "storeEntries", "eventNames"}
 // A frame line holds what was fed in before frame F ran: the raw input events queued since the last poll
 // (from the player, a script or the autopilot alike), the sensor and pointer values that changed, and the
@@ -64,7 +65,8 @@ class Recorder final : public FrameWatcher {
   std::filesystem::path file_;
   std::ofstream out_;
   std::vector<std::vector<std::string>> notes_;
-  int firstEvent_ = 0;  // analytics events already stored when the recording began
+  int firstEvent_ = 0;     // analytics events already stored when the recording began
+  std::string lastStore_;  // the store's hash at the last checkpoint
   int screenWidth_ = 0, screenHeight_ = 0;
   double frameDt_ = 0;
   bool finished_ = false;
