@@ -239,9 +239,35 @@ std::string checkChange(const json& j, std::vector<std::string>& out) {
   auto it = changes().find(out[0]);
   if (it == changes().end()) return "unknown change \"" + out[0] + "\"";
   if (out.size() != it->second.args + 1) return "\"" + out[0] + "\" has the wrong number of words";
-  if (out[0] == "set-int" && !Automation::checkInt(out[2]).empty()) return Automation::checkInt(out[2]);
-  if (out[0] == "set-float" && !Automation::checkFloat(out[2]).empty()) return Automation::checkFloat(out[2]);
+  const std::string& w = out[0];
+  if (w == "set-int") return Automation::checkInt(out[2]);
+  if (w == "set-float") return Automation::checkFloat(out[2]);
+  if (w == "clock" && !DateTime::parse(out[1])) return "\"" + out[1] + "\" is not a date and time";
+  if ((w == "app-state" && out[1] != "foreground" && out[1] != "background") ||
+      (w == "consent" && out[1] != "accept" && out[1] != "deny"))
+    return "\"" + w + " " + out[1] + "\" is not a change";
   return "";
+}
+
+// Store entries as recorded: {"key", "type": int|float|string, "value"} each.
+bool entriesAreSound(const json& entries) {
+  if (!entries.is_array()) return false;
+  for (const auto& e : entries) {
+    if (!e.is_object() || !e.contains("key") || !e["key"].is_string() || !e.contains("value")) return false;
+    const json& v = e["value"];
+    std::string type = e.contains("type") && e["type"].is_string() ? e["type"].get<std::string>() : "";
+    if (!((type == "int" && v.is_number_integer() && v.get<int64_t>() == v.get<int>()) ||
+          (type == "float" && v.is_number()) || (type == "string" && v.is_string())))
+      return false;
+  }
+  return true;
+}
+
+// A checkpoint's or the end's hashes are words, its event count a whole number.
+bool stateIsSound(const json& j) {
+  for (const char* k : {"scene", "cars", "world", "store", "eventsHash"})
+    if (!j.contains(k) || !j[k].is_string()) return false;
+  return j.contains("events") && j["events"].is_number_integer();
 }
 
 void applyChange(Runtime& rt, const std::vector<std::string>& change) {
@@ -504,6 +530,11 @@ bool Recorder::finish(std::ostream& err) {
 
 namespace {
 
+bool screenSize(const float* v) {
+  return v[0] >= 1 && v[1] >= 1 && v[0] <= 16384 && v[1] <= 16384 && v[0] == std::floor(v[0]) &&
+         v[1] == std::floor(v[1]);
+}
+
 struct Recording {
   json header;
   std::map<int, json> frames, checks;
@@ -542,8 +573,8 @@ bool readRecording(const fs::path& file, Recording& r, std::string& error) {
       if (j.contains(k)) kind = k;
     if (!kind || !j[kind].is_number_integer()) return fail("neither a frame, a checkpoint nor the end");
     int f = j[kind].get<int>();
-    if (f < last || f < 0)
-      return fail("frame " + std::to_string(f) + " comes after frame " + std::to_string(last));
+    if (f < 0) return fail("a negative frame " + std::to_string(f));
+    if (f < last) return fail("frame " + std::to_string(f) + " comes after frame " + std::to_string(last));
     last = f;
     if (std::string(kind) == "f") {
       if (r.frames.count(f)) return fail("frame " + std::to_string(f) + " twice");
@@ -556,8 +587,9 @@ bool readRecording(const fs::path& file, Recording& r, std::string& error) {
       InputState::RawEvent ev;
       for (const auto& e : j.value("in", json::array()))
         if (!readEvent(e, ev)) return fail("an input event that is not one: " + e.dump());
-      float v[3];
-      if ((j.contains("tilt") && !readVec(j["tilt"], v, 3)) ||
+      float v[3] = {1, 1, 1};
+      if ((j.contains("screen") && (!readVec(j["screen"], v, 2) || !screenSize(v))) ||
+          (j.contains("tilt") && !readVec(j["tilt"], v, 3)) ||
           (j.contains("mouse") && !readVec(j["mouse"], v, 2)) ||
           (j.contains("screen") && !readVec(j["screen"], v, 2)) ||
           (j.contains("dt") && !j["dt"].is_number()) || (j.contains("scroll") && !j["scroll"].is_number()) ||
@@ -568,15 +600,18 @@ bool readRecording(const fs::path& file, Recording& r, std::string& error) {
         return fail("a frame step out of range");
       r.frames[f] = j;
     } else if (std::string(kind) == "check") {
-      if (j.contains("storeEntries") && !j["storeEntries"].is_array())
-        return fail("a checkpoint's store is not a list");
+      if (!stateIsSound(j) || (j.contains("storeEntries") && !entriesAreSound(j["storeEntries"])))
+        return fail("a checkpoint that is not one");
       r.checks[f] = j;
     } else {
       std::vector<std::string> words;
+      if (j.contains("do") && !j["do"].is_array()) return fail("\"do\" is not a list");
       for (const auto& c : j.value("do", json::array()))
         if (std::string e = checkChange(c, words); !e.empty()) return fail(e);
-      if (!j.contains("storeEntries") || !j["storeEntries"].is_array())
-        return fail("the end line has no store");
+      if (!stateIsSound(j) || !j.contains("storeEntries") || !entriesAreSound(j["storeEntries"]))
+        return fail("an end line that is not one");
+      if (static_cast<double>(f) * r.header.value("frameDt", 1.0) > Automation::kMaxSeconds + 1)
+        return fail("a run longer than a week");
       r.end = j;
     }
   }
@@ -600,11 +635,18 @@ bool readRecording(const fs::path& file, Recording& r, std::string& error) {
   if (!h.contains("analytics") || !h["analytics"].is_string() ||
       !sdk::parseStatus(h["analytics"].get<std::string>()))
     return fail("no analytics status");
-  if (!h.contains("store") || !h["store"].is_array()) return fail("no store");
+  if (!h.contains("store") || !entriesAreSound(h["store"]))
+    return fail("no store, or an entry that is not one");
+  for (const char* flag : {"phone", "window"})
+    if (h.contains(flag) && !h[flag].is_boolean())
+      return fail(std::string("\"") + flag + "\" is not true or false");
+  if (h.contains("utcOffset") &&
+      !(h["utcOffset"].is_number_integer() && std::abs(h["utcOffset"].get<int64_t>()) <= 24 * 60))
+    return fail("a UTC offset that is not one");
   if (h.contains("scene") && !h["scene"].is_null() && !h["scene"].is_string())
     return fail("a start scene that is not a name");
   float screen[2];
-  if (!h.contains("screen") || !readVec(h["screen"], screen, 2) || screen[0] < 1 || screen[1] < 1)
+  if (!h.contains("screen") || !readVec(h["screen"], screen, 2) || !screenSize(screen))
     return fail("no screen size");
   return true;
 }

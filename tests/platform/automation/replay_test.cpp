@@ -186,7 +186,8 @@ TEST(Replay, RefusesADamagedRecordingAndAFolderThatHoldsAStore) {
   const std::string header =
       R"({"replay":1,"clock":"2025-01-01T12:00:00.000","ads":"none","analytics":"Available",)"
       R"("frameDt":0.0166666,"screen":[1920,1080],"store":[],"build":{}})";
-  const std::string end = R"({"end":2,"storeEntries":[]})";
+  const std::string end =
+      R"({"end":2,"scene":"Level","cars":"","world":"","store":"","eventsHash":"","events":0,"storeEntries":[]})";
   struct Case {
     const char* name;
     std::vector<std::string> text;
@@ -202,7 +203,14 @@ TEST(Replay, RefusesADamagedRecordingAndAFolderThatHoldsAStore) {
       {"an unknown change", {header, R"({"f":1,"do":[["format-disk"]]})", end}, "unknown change"},
       {"a bad event", {header, R"({"f":1,"in":[["down","x"]]})", end}, "an input event that is not one"},
       {"frames back to front", {header, R"({"f":5})", R"({"f":2})", end}, "frame 2 comes after frame 5"},
-      {"no clock", {R"({"replay":1})", end}, "line 1: no frame step"},
+      {"an end without its state",
+       {header, R"({"end":2,"storeEntries":[]})"},
+       "line 2: an end line that is not"},
+      {"a bad store entry",
+       {header, R"({"end":2,"scene":"","cars":"","world":"","store":"","eventsHash":"",)"
+                R"("events":0,"storeEntries":[{"key":"coins","type":"int","value":"x"}]})"},
+       "line 2: an end line that is not"},
+      {"no frame step", {R"({"replay":1})", end}, "line 1: no frame step"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
