@@ -651,7 +651,7 @@ bool readRecording(const fs::path& file, Recording& r, std::string& error) {
   return true;
 }
 
-// The first entry that differs between the store and the recorded one, as "Coins is 120, recorded 150".
+// The first entry that differs from the recorded store: "the store's coins is 120, recorded 150".
 std::string storeDifference(const json& now, const json& recorded) {
   std::map<std::string, json> a, b;
   for (const auto& e : now) a[e["key"].get<std::string>()] = e;
