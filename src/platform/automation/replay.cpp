@@ -1,5 +1,7 @@
 #include "platform/automation/replay.h"
 
+#include <elf.h>
+#include <link.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -299,26 +301,57 @@ std::string contentHash(const fs::path& root) {
   return h.hex();
 }
 
-std::string binaryHash(const fs::path& executable) {
+// The linker's build id of the program, which changes with its every byte; the file's hash where there is
+// none.
+std::string binaryId(const fs::path& executable) {
+  std::string id;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        // The first object reported is the program itself.
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+          if (ph.p_type != PT_NOTE) continue;
+          const char* p = reinterpret_cast<const char*>(info->dlpi_addr + ph.p_vaddr);
+          const char* end = p + ph.p_memsz;
+          while (p + sizeof(ElfW(Nhdr)) <= end) {
+            const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(p);
+            const char* name = p + sizeof(ElfW(Nhdr));
+            const auto* desc = reinterpret_cast<const unsigned char*>(name + ((note->n_namesz + 3) & ~3u));
+            if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0) {
+              std::string& hex = *static_cast<std::string*>(out);
+              char b[3];
+              for (unsigned k = 0; k < note->n_descsz; ++k) {
+                std::snprintf(b, sizeof b, "%02x", desc[k]);
+                hex += b;
+              }
+              return 1;
+            }
+            p = reinterpret_cast<const char*>(desc) + ((note->n_descsz + 3) & ~3u);
+          }
+        }
+        return 1;
+      },
+      &id);
+  if (!id.empty()) return "build-id " + id;
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) self = executable;
   Hasher h;
-  h.file(self);
+  h.file(ec ? executable : self);
   return h.hex();
 }
 
 // What differs between the build that recorded and this one, as "the binary differs, ..."; empty if none.
 std::string buildDifference(const json& recorded, const json& now) {
-  static const std::vector<std::pair<std::string, std::string>> parts = {{"binary", "the program"},
-                                                                         {"content", "the content"},
-                                                                         {"physics", "the physics settings"},
-                                                                         {"seed", "the advert draws' seed"}};
+  static const std::vector<std::pair<std::string, std::string>> parts = {
+      {"binary", "the program differs"},
+      {"content", "the content differs"},
+      {"physics", "the physics settings differ"},
+      {"seed", "the advert draws' seed differs"}};
   std::string out;
   for (const auto& [key, what] : parts) {
     json r = recorded.is_object() && recorded.contains(key) ? recorded[key] : json();
     if (r != now[key])
-      out += (out.empty() ? "" : "; ") + what + " differs (recorded " + (r.is_null() ? "?" : r.dump()) +
+      out += (out.empty() ? "" : "; ") + what + " (recorded " + (r.is_null() ? "?" : r.dump()) +
              ", this build " + now[key].dump() + ")";
   }
   return out;
@@ -421,7 +454,7 @@ RunState Recorder::state(Runtime& rt, int firstEvent) {
 // ---- recording ----
 
 json Recorder::fingerprint(Runtime& rt) {
-  return {{"binary", binaryHash(rt.options().executable)},
+  return {{"binary", binaryId(rt.options().executable)},
           {"content", contentHash(rt.engine().assets().root())},
           {"physics", physicsSettings(rt.engine())},
           {"seed", sdk::AdProfile::kSeedBase}};
@@ -752,6 +785,11 @@ class TempFolder {
 };
 
 }  // namespace
+
+bool Replay::check(const fs::path& file, std::string& error) {
+  Recording rec;
+  return readRecording(file, rec, error);
+}
 
 bool Replay::recordsCommand(const std::string& name) {
   return changes().count(name) != 0;

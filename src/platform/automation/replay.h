@@ -79,6 +79,8 @@ class Replay {
   // Returns 0 when the run ended as recorded, 1 when it diverged, 2 when the file is unreadable.
   static int play(RuntimeOptions options, const std::filesystem::path& file, std::ostream& out,
                   std::ostream& err);
+  // Reads a recording through without playing it; false with "line N: ..." in `error` when it is not whole.
+  static bool check(const std::filesystem::path& file, std::string& error);
   // The script commands whose change goes into a recording as it is (they change the run directly).
   static bool recordsCommand(const std::string& name);
 };

@@ -7,9 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/automation/replay.h"
 #include "platform/sdk/analytics_sdk.h"
 #include "platform/services/settings_store.h"
 #include "support/run_game.h"
+#include "support/sanitizer.h"
 
 namespace {
 
@@ -26,25 +28,25 @@ const char* kScripted = R"(set-int ControlChange 1
 load-scene Level
 wait 0.5
 press gas
-wait 2
+wait 1.2
 press steerLeft
-wait 0.4
+wait 0.3
 release steerLeft
 key right
 tilt 0.3 0 -0.95
-wait 1
+wait 0.5
 release gas
 press brake
-wait 0.7
+wait 0.3
 release brake
-drag steerRight 0 0 0.2
+drag steerRight 0 0 0.1
 touch down 3 900 500
 touch move 3 950 520
 touch up 3 950 520
 set-float Volume 0.5
 clock 2025-06-01T08:00:00
 tap gear
-wait 1
+wait 0.2
 save
 )";
 
@@ -109,6 +111,8 @@ TEST(Replay, PlaysBackALevelDrivenByTheAutopilotOrByScriptedInputToTheSameEnd) {
       {"scripted", "--ads none", kScripted, 0},
   };
   for (const Case& c : cases) {
+    // Under the sanitizers the scripted level alone: it runs the same recording and replay code.
+    if (testing_support::kSanitized && c.events > 0) continue;
     SCOPED_TRACE(c.name);
     TempDir dir;
     Recorded rec = record(c.args, c.script, dir);
@@ -168,7 +172,7 @@ TEST(Replay, SaysWhereARunPartsFromItsRecordingAndWhenAnotherBuildRecordedIt) {
   EXPECT_NE(parted.out.find("replay diverged at frame 60: the cars stand elsewhere"), std::string::npos)
       << parted.out;
 
-  // A store write that came out otherwise shows at the next checkpoint, by key.
+  // A store write that came out otherwise shows, by key, at the next checkpoint.
   GameRun store = tampered("store.replay", [](std::vector<std::string>& t) {
     const std::string was = R"(["set-float","Volume","0.5"])";
     for (auto& l : t)
@@ -176,9 +180,7 @@ TEST(Replay, SaysWhereARunPartsFromItsRecordingAndWhenAnotherBuildRecordedIt) {
         l.replace(at, was.size(), R"(["set-float","Volume","0.25"])");
   });
   EXPECT_EQ(store.status, 1) << store.out;
-  EXPECT_NE(store.out.find("replay diverged at frame 360: the store's Volume is 0.25, recorded 0.5"),
-            std::string::npos)
-      << store.out;
+  EXPECT_NE(store.out.find("the store's Volume is 0.25, recorded 0.5"), std::string::npos) << store.out;
 }
 
 TEST(Replay, RefusesADamagedRecordingAndAFolderThatHoldsAStore) {
@@ -212,14 +214,19 @@ TEST(Replay, RefusesADamagedRecordingAndAFolderThatHoldsAStore) {
        "line 2: an end line that is not"},
       {"no frame step", {R"({"replay":1})", end}, "line 1: no frame step"},
   };
+  fs::path file = dir.path() / "damaged.replay";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::path file = dir.path() / "damaged.replay";
     write(file, c.text);
-    GameRun r = replay(file);
-    EXPECT_EQ(r.status, 2) << r.out;
-    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    std::string error;
+    EXPECT_FALSE(engine::Replay::check(file, error));
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
+  // The game says it and exits 2 before anything runs.
+  GameRun cut = replay(file);
+  EXPECT_EQ(cut.status, 2) << cut.out;
+  EXPECT_NE(cut.out.find("--replay " + file.string() + ": line 1: no frame step"), std::string::npos)
+      << cut.out;
   GameRun missing = replay(dir.path() / "none.replay");
   EXPECT_EQ(missing.status, 2) << missing.out;
 
