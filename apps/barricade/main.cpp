@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "controls/autopilot.h"
 #include "diagnostics/simple_logger.h"
 #include "platform/automation/automation.h"
+#include "platform/automation/replay.h"
 #include "platform/core/runtime.h"
 #include "platform/desktop/desktop_entry.h"
 #include "platform/sdk/ad_profile.h"
@@ -31,8 +33,9 @@ using engine::RuntimeOptions;
 // Applies a value to the options; returns what is wrong with it, empty when it is fine.
 using Apply = std::function<std::string(RuntimeOptions&, const std::string&)>;
 
-bool logAds = false;     // --log-ads
-bool autopilot = false;  // --autopilot
+bool logAds = false;                                          // --log-ads
+bool autopilot = false;                                       // --autopilot
+std::optional<std::filesystem::path> recordFile, replayFile;  // --record, --replay
 
 struct Option {
   std::string name;
@@ -162,6 +165,11 @@ const std::vector<Option>& optionTable() {
          autopilot = true;
          return std::string();
        }},
+      {"--record", "FILE",
+       "write what drives the run (start state, every frame's input) to FILE for --replay",
+       [](RuntimeOptions&, const std::string& v) { return (recordFile = v, std::string()); }},
+      {"--replay", "FILE", "play a --record file headless in an empty save folder; status 1 if it diverges",
+       [](RuntimeOptions&, const std::string& v) { return (replayFile = v, std::string()); }},
       {"--quiet", "", "no log lines on standard error",
        [](RuntimeOptions& o, const std::string&) {
          o.logToStderr = false;
@@ -255,11 +263,23 @@ int checkedOutput(int status) {
   return status == 0 ? 1 : status;
 }
 
+int play(engine::Runtime& runtime, const std::vector<engine::ScriptLine>& script);
+
 int run(RuntimeOptions& options, const std::vector<engine::ScriptLine>& script) {
-  engine::Runtime runtime(options);
-  engine::Engine& engine = runtime.engine();
   if (logAds) SimpleLogger::Initialize();
-  if (autopilot) Autopilot::of(engine).setOn(true);
+  if (replayFile) return engine::Replay::play(options, *replayFile, std::cout, std::cerr);
+  engine::Runtime runtime(options);
+  if (autopilot) Autopilot::of(runtime.engine()).setOn(true);
+  std::string error;
+  auto recorder = recordFile ? engine::Recorder::open(runtime, *recordFile, error) : nullptr;
+  if (recordFile && !recorder) return usageError("--record: " + error);
+  int status = play(runtime, script);
+  return recorder && !recorder->finish(std::cerr) ? std::max(status, 1) : status;
+}
+
+int play(engine::Runtime& runtime, const std::vector<engine::ScriptLine>& script) {
+  const RuntimeOptions& options = runtime.options();
+  engine::Engine& engine = runtime.engine();
   if (options.startScene && engine.sceneIndexOf(*options.startScene) < 0) {
     std::vector<std::string> names;
     for (const auto& s : engine.buildList()) names.push_back(s.name);
@@ -315,6 +335,9 @@ int main(int argc, char** argv) {
         "--screenshot works in the window; a script takes screenshots with its screenshot command");
   if (options.exitAfterScreenshot && !options.screenshot)
     return usageError("--exit-after needs --screenshot");
+  if (replayFile && (recordFile || options.script || autopilot || options.runFor || options.bench))
+    return usageError(
+        "--replay takes everything from its file: no --record, --script, --autopilot, --run-for");
 
   // A malformed script fails before anything runs.
   std::vector<engine::ScriptLine> script;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "platform/automation/replay.h"
 #include "platform/content/content.h"
 #include "platform/core/runtime.h"
 #include "platform/sdk/ad_screen.h"
@@ -379,6 +380,12 @@ int Automation::run(Runtime& runtime, const std::vector<ScriptLine>& lines, std:
   ScriptContext ctx(runtime, out);
   for (const auto& line : lines) {
     try {
+      // A recording keeps the changes a line makes directly; its input and frames it sees as they happen.
+      if (FrameWatcher* w = runtime.watcher(); w && Replay::recordsCommand(line.command)) {
+        std::vector<std::string> change{line.command};
+        change.insert(change.end(), line.args.begin(), line.args.end());
+        w->note(change);
+      }
       find(line.command)->run(ctx, line);
       // A closed or full standard output (`| head -1`) is a failure of the line that wrote.
       if (!out.flush()) throw ScriptFailure("cannot write to standard output");

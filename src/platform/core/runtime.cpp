@@ -89,8 +89,10 @@ void Runtime::installSignalHandlers() {
 }
 
 void Runtime::frame(double realDeltaSeconds) {
+  if (watcher_) watcher_->beforeFrame(realDeltaSeconds);
   engine_->runFrame(realDeltaSeconds);
   if (quitSignalled) engine_->requestQuit();
+  if (watcher_) watcher_->afterFrame();
 }
 
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {

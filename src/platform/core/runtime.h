@@ -50,6 +50,17 @@ struct RuntimeOptions {
   std::optional<double> runFor;                 // seconds of frames to run, then quit
 };
 
+// Sees every frame of the loop and the changes a script makes between frames: a recording or a replay.
+class FrameWatcher {
+ public:
+  virtual ~FrameWatcher() = default;
+  // Before the engine's frame; may change the frame's time step.
+  virtual void beforeFrame(double& realDeltaSeconds) = 0;
+  virtual void afterFrame() = 0;
+  // A change made directly, not through input: a script line such as {"set-int", KEY, VALUE}.
+  virtual void note(const std::vector<std::string>& /*change*/) {}
+};
+
 class Runtime {
  public:
   // Opens the save folder, the log file, the settings store and the analytics store; reads the build list.
@@ -83,6 +94,9 @@ class Runtime {
   static void installSignalHandlers();
   // The desktop build replaces the headless frame pacing; both call this once per frame.
   std::function<void()> afterFrame;
+  // The recording or replay watching the frames, if any (not owned).
+  void setWatcher(FrameWatcher* watcher) { watcher_ = watcher; }
+  FrameWatcher* watcher() const { return watcher_; }
 
  private:
   RuntimeOptions options_;
@@ -99,6 +113,7 @@ class Runtime {
   std::unique_ptr<sdk::UnityAdsSdk> unityAds_;
   std::unique_ptr<sdk::AdmobSdk> admob_;
   std::unique_ptr<sdk::ConsentSdk> consent_;
+  FrameWatcher* watcher_ = nullptr;
 };
 
 }  // namespace engine

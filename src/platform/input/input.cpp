@@ -191,6 +191,8 @@ void Input::poll(Engine& engine) {
   }
   f.scroll = {0, f.raw.scrollDelta};
   f.raw.scrollDelta = 0;
+  f.raw.polled_ = {f.raw.events_.size(), f.raw.acceleration, f.raw.mousePosition, f.raw.mousePresent,
+                   f.raw.mouseFinger};
 
   f.horizontal = smoothAxis(f.horizontal, axisFromKeys(f.keysHeld, "left", "a", "right", "d"), dt);
   f.vertical = smoothAxis(f.vertical, axisFromKeys(f.keysHeld, "down", "s", "up", "w"), dt);

@@ -70,13 +70,26 @@ class InputState {
   // The finger a desktop backend feeds the left mouse button as (-1: none); mouse button 0 follows it, so
   // code that reads the mouse button sees the same press the UI sees as a touch.
   int mouseFinger = -1;
-  float scrollDelta = 0;      // notches since the last poll
+  float scrollDelta = 0;  // notches since the last poll
 
   const std::vector<RawEvent>& pending() const { return events_; }
+  void add(const RawEvent& e) { events_.push_back(e); }
+
+  // What the last poll left: the events it carried over to the next frame (the first ones pending) and the
+  // values it read. Whatever differs from it at the start of a frame was fed in since.
+  struct Polled {
+    size_t carried = 0;
+    Vector3 acceleration{0, 0, -1};
+    Vector2 mousePosition;
+    bool mousePresent = false;
+    int mouseFinger = -1;
+  };
+  const Polled& polled() const { return polled_; }
 
  private:
   friend class Input;
   std::vector<RawEvent> events_;
+  Polled polled_;
 };
 
 // The game's view of input for the current frame.

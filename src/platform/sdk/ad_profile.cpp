@@ -79,7 +79,7 @@ std::string_view outcomeName(AdOutcome o) {
 
 AdProfile::AdProfile() {
   for (int n = 0; n < kAdNetworks; ++n)
-    for (int f = 0; f < kAdFormats; ++f) draws_[n][f].seed(static_cast<uint32_t>(1000 + 10 * n + f));
+    for (int f = 0; f < kAdFormats; ++f) draws_[n][f].seed(static_cast<uint32_t>(kSeedBase + 10 * n + f));
 }
 
 std::optional<AdProfile> AdProfile::parse(std::string_view text, std::string& error) {

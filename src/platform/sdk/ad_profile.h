@@ -38,6 +38,8 @@ struct AdBehaviour {
 class AdProfile {
  public:
   AdProfile();  // "normal"
+  // The draws of network n and format f start from kSeedBase + 10 n + f.
+  static constexpr uint32_t kSeedBase = 1000;
   // Nullopt with `error` naming the word that is wrong.
   static std::optional<AdProfile> parse(std::string_view text, std::string& error);
 
