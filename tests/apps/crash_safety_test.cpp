@@ -1,6 +1,7 @@
 // The save folder under the worst a player's machine does to a game: killed at any moment, a disk that
 // fills up, a folder that cannot be written, a second copy of the game on the same folder.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -221,6 +222,159 @@ TEST(CrashSafetyTest, KilledAtRandomMomentsTheStoreKeepsEverySaveThatWasConfirme
   std::ofstream(script) << "expect-int crash.gen " << gen << "\n";
   Game last(save, script, errors);
   EXPECT_EQ(last.finish(), 0) << readFile(errors);
+}
+
+// Seeds a save folder with two values, through the game.
+void seed(const fs::path& save, const fs::path& dir) {
+  const fs::path script = dir / "seed.txt";
+  std::ofstream(script) << "set-int coins 7\nset-string car buggy\nsave\n";
+  Game game(save, script, dir / "seed-errors.txt");
+  ASSERT_EQ(game.finish(), 0) << readFile(dir / "seed-errors.txt");
+}
+
+// The seeded values, read the way the next game reads them; the file was never moved aside.
+void expectSeeded(const fs::path& save) {
+  engine::test::LogCapture log;
+  engine::SettingsStore store(save / "prefs.sqlite");
+  EXPECT_FALSE(store.movedAside());
+  EXPECT_EQ(store.GetInt("coins"), 7);
+  EXPECT_EQ(store.GetString("car"), "buggy");
+  EXPECT_FALSE(store.HasKey("big"));
+  EXPECT_TRUE(log.errors().empty()) << log.errors().front();
+}
+
+std::string bigSave() {
+  return "set-string big \"" + std::string(200000, 'y') + "\"\nsave\n";
+}
+
+TEST(CrashSafetyTest, AFileSizeLimitStopsTheSaveWithAClearMessageAndLeavesTheStoreAsItWas) {
+  testing_support::TempDir dir;
+  const fs::path save = dir.path() / "save";
+  seed(save, dir.path());
+  const fs::path script = dir.path() / "big.txt";
+  std::ofstream(script) << bigSave();
+  // The limit leaves the files as they are but lets none of them grow past 64 KiB. SIGXFSZ keeps its default
+  // (a kill): the game itself must ignore it, so that the write fails instead.
+  Game game(save, script, dir.path() / "errors.txt", {}, [] {
+    struct rlimit limit {
+      64 * 1024, 64 * 1024
+    };
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(game.finish(), 1);
+  const std::string errors = readFile(dir.path() / "errors.txt");
+  EXPECT_NE(errors.find("Cannot save settings to " + (save / "prefs.sqlite").string() + ": "),
+            std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("(the disk is full, or the file is at its size limit)"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("line 2: save: the settings store could not be saved"), std::string::npos) << errors;
+  expectSeeded(save);
+}
+
+// The same on a disk that is really full: a small memory disk mounted for the run, where this machine lets a
+// test mount one (a private mount namespace, as root).
+TEST(CrashSafetyTest, AFullDiskStopsTheSaveWithAClearMessageAndLeavesTheStoreAsItWas) {
+  testing_support::TempDir dir;
+  const fs::path disk = dir.path() / "disk";
+  fs::create_directory(disk);
+  const fs::path save = disk / "save";
+  std::ofstream(dir.path() / "seed.txt") << "set-int coins 7\nset-string car buggy\nsave\n";
+  std::ofstream(dir.path() / "big.txt") << bigSave();
+  const std::string game = std::string(BARRICADE_BINARY) + " --assets " BARRICADE_ASSETS_DIR " --save-dir " +
+                           save.string() + " --script " + dir.path().string();
+  const auto r = testing_support::runCommand(
+      "unshare -m sh -c 'mount -t tmpfs -o size=512k tmpfs " + disk.string() + " || exit 77; " + game +
+      "/seed.txt || exit 78; dd if=/dev/zero of=" + disk.string() + "/filler bs=4k 2>/dev/null; " + game +
+      "/big.txt; echo \"status $?\"; cp -r " + save.string() + " " + dir.path().string() + "/after' 2>&1");
+  if (r.status == 77 || (r.status != 0 && r.out.find("status") == std::string::npos))
+    GTEST_SKIP() << "no memory disk can be mounted here: " << r.out;
+  EXPECT_NE(r.out.find("status 1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Cannot save settings to " + (save / "prefs.sqlite").string() +
+                       ": database or disk is full (the disk is full, or the file is at its size limit)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("line 2: save: the settings store could not be saved"), std::string::npos) << r.out;
+  expectSeeded(dir.path() / "after");
+}
+
+TEST(CrashSafetyTest, AReadOnlySaveFolderIsSaidOnceAndLeftAsItWas) {
+  testing_support::TempDir dir;
+  const fs::path save = dir.path() / "save";
+  seed(save, dir.path());
+  // Root writes wherever it likes: the game then runs as an ordinary user, the folder that user's.
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t kNobody = 65534;
+  ::chmod(dir.path().c_str(), 0711);
+  if (root)
+    for (const auto& p : {save, save / ".lock", save / "prefs.sqlite", save / "analytics.sqlite",
+                          save / "barricade.log", save / "consent.json"})
+      if (fs::exists(p)) {
+        ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0) << p;
+      }
+  ASSERT_EQ(::chmod(save.c_str(), 0500), 0);
+  auto asPlayer = [root] {
+    if (!root) return;
+    setgroups(0, nullptr);
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+  };
+  const std::string prefs = readFile(save / "prefs.sqlite");
+  const std::string analytics = readFile(save / "analytics.sqlite");
+
+  const fs::path script = dir.path() / "change.txt";
+  std::ofstream(script) << "expect-int coins 7\nset-int coins 8\nsave\n";
+  ::chmod(script.c_str(), 0644);
+  // Once with the lock file an earlier game left, once without one (it cannot be made there).
+  for (bool lockFile : {true, false}) {
+    SCOPED_TRACE(lockFile ? "with a lock file" : "without a lock file");
+    if (!lockFile) {
+      ::chmod(save.c_str(), 0700);
+      fs::remove(save / ".lock");
+      ::chmod(save.c_str(), 0500);
+    }
+    Game game(save, script, dir.path() / "errors.txt", {}, asPlayer);
+    const int status = game.finish();
+    const std::string errors = readFile(dir.path() / "errors.txt");
+    if (status == 126) GTEST_SKIP() << "cannot run as an ordinary user here";
+    EXPECT_EQ(status, 1) << errors;
+    EXPECT_NE(errors.find("Save folder " + save.string() + " cannot be written (Permission denied)"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("Cannot save settings to " + (save / "prefs.sqlite").string() +
+                          ": attempt to write a readonly database"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("line 3: save: the settings store could not be saved"), std::string::npos)
+        << errors;
+    EXPECT_EQ(readFile(save / "prefs.sqlite"), prefs);
+    EXPECT_EQ(readFile(save / "analytics.sqlite"), analytics);
+  }
+  ::chmod(save.c_str(), 0700);
+  expectSeeded(save);
+}
+
+TEST(CrashSafetyTest, ASecondGameOnTheFolderIsRefusedAndTheFirstPlaysOnAndSaves) {
+  testing_support::TempDir dir;
+  const fs::path save = dir.path() / "save";
+  seed(save, dir.path());
+  std::ofstream(dir.path() / "first.txt")
+      << "set-int coins 6\nsave\ndump ads\nset-int coins 9\nwait 100000\n";
+  Game first(save, dir.path() / "first.txt", dir.path() / "first-errors.txt");
+  first.read(Clock::now() + std::chrono::seconds(60), 1);
+  ASSERT_EQ(first.lineCount(), 1u) << readFile(dir.path() / "first-errors.txt");
+
+  std::ofstream(dir.path() / "second.txt") << "set-int coins 100\nsave\n";
+  Game second(save, dir.path() / "second.txt", dir.path() / "second-errors.txt");
+  EXPECT_EQ(second.finish(), 1);
+  EXPECT_NE(readFile(dir.path() / "second-errors.txt")
+                .find("another Barricade is already using the save folder " + save.string()),
+            std::string::npos)
+      << readFile(dir.path() / "second-errors.txt");
+
+  // The first game is still playing: stopped now, it saves what it had set since.
+  kill(first.pid(), SIGTERM);
+  EXPECT_EQ(first.finish(), 128 + SIGTERM);
+  engine::SettingsStore store(save / "prefs.sqlite");
+  EXPECT_EQ(store.GetInt("coins"), 9);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -303,12 +302,12 @@ bool SettingsStore::Save() {
     Log::error("Cannot save settings to " + file_.string() + ": " + what);
     return false;
   };
-  // SQLite's message; for a write the system refused (a full disk, a file-size limit) the system's too.
+  // SQLite's message, and what a refused write most likely means to a player.
   auto reason = [&] {
     std::string what = sqlite3_errmsg(db_);
-    const int code = sqlite3_errcode(db_) & 0xff;
-    if ((code == SQLITE_FULL || code == SQLITE_IOERR) && sqlite3_system_errno(db_) != 0)
-      what += std::string(" (") + std::strerror(sqlite3_system_errno(db_)) + ")";
+    const int code = sqlite3_extended_errcode(db_);
+    if ((code & 0xff) == SQLITE_FULL || code == SQLITE_IOERR_WRITE)
+      what += " (the disk is full, or the file is at its size limit)";
     return what;
   };
   if (!db_) return failed("the file is not open");
