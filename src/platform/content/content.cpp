@@ -8,6 +8,7 @@
 #include "platform/content/reflect.h"
 #include "platform/render/render_components.h"
 #include "platform/services/log.h"
+#include "platform/services/text.h"
 
 namespace engine {
 
@@ -550,7 +551,7 @@ Assets::Assets(std::filesystem::path root) : root_(std::move(root)) {}
 
 json Assets::readJson(const std::string& relativePath) const {
   if (!safeRelative(relativePath) || !staysInside(root_, root_ / relativePath))
-    throw ContentError(relativePath + ": not a path inside the assets folder");
+    throw ContentError(text::escapeControl(relativePath) + ": not a path inside the assets folder");
   std::ifstream in(root_ / relativePath, std::ios::binary);
   if (!in) throw ContentError((root_ / relativePath).string() + ": file not found");
   std::stringstream text;
@@ -637,7 +638,8 @@ std::string Assets::prefabFile(const std::string& path) {
 Prefab Assets::prefab(const std::string& path) {
   if (auto it = prefabs_.find(path); it != prefabs_.end()) return it->second;
   std::string file = prefabFile(path);
-  if (!safeRelative(file)) throw ContentError(file + ": not a path inside the assets folder");
+  if (!safeRelative(file))
+    throw ContentError(text::escapeControl(file) + ": not a path inside the assets folder");
   auto p = std::make_shared<const PrefabAsset>(root_, path);
   prefabs_.emplace(path, p);
   return p;

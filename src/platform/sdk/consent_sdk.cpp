@@ -41,6 +41,7 @@ ConsentSdk::~ConsentSdk() = default;
 void ConsentSdk::read() {
   std::error_code ec;
   if (!std::filesystem::exists(file_, ec)) return;
+  makePrivateFile(file_);  // one an older game left readable by others
   std::ifstream in(file_, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();

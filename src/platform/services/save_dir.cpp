@@ -106,6 +106,7 @@ SaveDirLock::SaveDirLock(const std::filesystem::path& dir) {
                    "): the game runs on what is saved there, but nothing it saves now is kept");
   };
   const std::filesystem::path file = dir / ".lock";
+  if (!readOnly_) makePrivateFile(file);
   fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd_ < 0) fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);  // a lock needs no write access
   if (fd_ < 0 && readOnly_ && errno == ENOENT) {
