@@ -359,8 +359,9 @@ TEST(AssetsTest, NamesThatWouldLeaveTheAssetsFolderAreRefused) {
     } catch (const ContentError& e) {
       EXPECT_NE(std::string(e.what()).find(refused), std::string::npos) << e.what();
       // The whole name is shown, a NUL in it escaped rather than ending the message.
-      if (name.find('\0') != std::string::npos)
+      if (name.find('\0') != std::string::npos) {
         EXPECT_NE(std::string(e.what()).find("../x"), std::string::npos);
+      }
     }
   }
   // Links that stay inside the folder are followed.
