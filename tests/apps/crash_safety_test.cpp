@@ -151,8 +151,9 @@ std::string playAndSave(int run) {
 }
 
 TEST(CrashSafetyTest, KilledAtRandomMomentsTheStoreKeepsEverySaveThatWasConfirmed) {
-  // Under the sanitizers every start takes several times as long: a tenth of the kills there.
+  // Under the sanitizers the game runs several times slower: a tenth of the kills there, in a longer window.
   const int kKills = testing_support::kSanitized ? 20 : 200;
+  const unsigned kWindowMicros = testing_support::kSanitized ? 3000000 : 300000;
   testing_support::TempDir dir;
   const fs::path save = dir.path() / "save";
   const fs::path script = dir.path() / "script.txt";
@@ -170,12 +171,12 @@ TEST(CrashSafetyTest, KilledAtRandomMomentsTheStoreKeepsEverySaveThatWasConfirme
     ASSERT_TRUE(game.started());
     const auto start = Clock::now();
     // Most kills fall anywhere in the first 300 ms (start-up, scene loads, saves, driving); every fourth
-    // comes just after a confirmed save, inside the next one.
+    // comes within 16 ms of a confirmed save, inside the next one.
     if (random() % 4 == 0) {
-      game.read(start + std::chrono::seconds(10), 1 + random() % 4);
+      game.read(start + std::chrono::seconds(60), 1 + random() % 4);
       game.read(Clock::now() + std::chrono::microseconds(random() % 16000));
     } else {
-      game.read(start + std::chrono::microseconds(random() % 300000));
+      game.read(start + std::chrono::microseconds(random() % kWindowMicros));
     }
     game.killNow();
     const int saves = static_cast<int>(game.lineCount());
