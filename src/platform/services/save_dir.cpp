@@ -35,9 +35,11 @@ std::string octal(mode_t mode) {
 }  // namespace
 
 bool makePrivateFile(const std::filesystem::path& file) {
-  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
-  if (fd < 0) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);  // a read-only file or folder
-  if (fd < 0) return false;
+  // A link is left as it is: whatever it points to is not the game's to change.
+  constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | kFlags, 0600);
+  if (fd < 0 && errno != ELOOP) fd = ::open(file.c_str(), O_RDONLY | kFlags);  // a read-only file or folder
+  if (fd < 0) return errno == ELOOP;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0177) != 0)
     ::fchmod(fd, st.st_mode & 0600);

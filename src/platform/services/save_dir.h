@@ -12,9 +12,9 @@ namespace engine {
 std::filesystem::path resolveSaveDir(const std::optional<std::filesystem::path>& flag);
 
 // Makes `file` readable and writable by its owner only (0600 at most), creating it empty when missing, so
-// a store opened on it next never starts out readable by others. A file of another user, or not a
-// regular file, is left as it is. Returns false when it can neither be created nor opened; the caller's
-// own open then says why.
+// a store opened on it next never starts out readable by others. A file of another user, a link or
+// anything but a regular file is left as it is. Returns false when it can neither be created nor opened; the
+// caller's own open then says why.
 bool makePrivateFile(const std::filesystem::path& file);
 
 // An exclusive lock on `dir`/.lock for the object's life, so one game at a time uses a save folder. The

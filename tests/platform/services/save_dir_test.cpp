@@ -122,6 +122,12 @@ TEST(SaveDirTest, TheGameKeepsEveryFileOfItsSaveFolderToItsOwner) {
     EXPECT_EQ(modeOf(c.file), c.after);
   }
   EXPECT_FALSE(makePrivateFile(scratch / "no" / "folder"));
+  // A link is not followed: the file it names keeps its bits.
+  std::ofstream(scratch / "elsewhere") << "x";
+  ::chmod((scratch / "elsewhere").c_str(), 0644);
+  std::filesystem::create_symlink(scratch / "elsewhere", scratch / "link");
+  EXPECT_TRUE(makePrivateFile(scratch / "link"));
+  EXPECT_EQ(modeOf(scratch / "elsewhere"), 0644u);
 
   // A whole game: every file it leaves (stores, their journals, log, consent, lock) is the player's alone,
   // also those an older game had left readable by others.
