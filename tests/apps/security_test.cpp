@@ -31,6 +31,9 @@ TEST(ScriptReachTest, AScriptWritesOnlyPngFilesItNamesAndLoadsOnlyScenesOfTheBui
     std::string message;
   };
   const std::string store = (dir.path() / "save" / "prefs.sqlite").string();
+  // A build without the desktop has no screenshot command at all.
+  const bool screenshots = testing_support::runCommand(std::string(BARRICADE_BINARY) + " --help")
+                               .out.find("screenshot FILE.png") != std::string::npos;
   for (const Case& c : {
            Case{"screenshot " + store, 2, "is not a file name ending in .png"},
            Case{"screenshot shot.txt", 2, "is not a file name ending in .png"},
@@ -39,6 +42,7 @@ TEST(ScriptReachTest, AScriptWritesOnlyPngFilesItNamesAndLoadsOnlyScenesOfTheBui
            Case{"load-scene /etc/passwd", 1, "is not in the build list"},
        }) {
     SCOPED_TRACE(c.line);
+    if (!screenshots && c.line.starts_with("screenshot")) continue;
     const auto r = runGame("", c.line + "\n", dir);
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
