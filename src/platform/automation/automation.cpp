@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <istream>
 #include <limits>
 #include <map>
@@ -299,6 +300,14 @@ std::string Automation::checkTolerance(const std::string& s) {
 
 std::string Automation::checkBool(const std::string& s) {
   return s == "true" || s == "false" ? "" : "\"" + s + "\" is not true or false";
+}
+
+std::string Automation::checkPngFile(const std::string& s) {
+  const std::string name = std::filesystem::path(s).filename().string();
+  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+  bool png = name.size() > 4;
+  for (size_t i = 0; png && i < 4; ++i) png = lower(name[name.size() - 4 + i]) == ".png"[i];
+  return png ? "" : "\"" + s + "\" is not a file name ending in .png";
 }
 
 bool Automation::tokenize(const std::string& line, std::vector<std::string>& words, std::string& error) {

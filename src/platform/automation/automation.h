@@ -88,6 +88,10 @@ class Automation {
   static std::string checkSeconds(const std::string& s);    // 0 to kMaxSeconds
   static std::string checkTolerance(const std::string& s);  // finite, 0 or more
   static std::string checkBool(const std::string& s);
+  // A file a script writes besides the save folder (a screenshot): a name ending in ".png", so no script
+  // can write over a store, a log or a script of the game. The file itself is written through
+  // writeNamedFile: exactly the named file, never through a link.
+  static std::string checkPngFile(const std::string& s);
 };
 
 }  // namespace engine

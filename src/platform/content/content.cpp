@@ -8,6 +8,7 @@
 #include "platform/content/reflect.h"
 #include "platform/render/render_components.h"
 #include "platform/services/log.h"
+#include "platform/services/text.h"
 
 namespace engine {
 
@@ -23,11 +24,29 @@ using nlohmann::json;
 
 namespace {
 
+// A name as content and scripts give it: relative, no "..", no backslash, no NUL or other control byte.
 bool safeRelative(const std::string& p) {
   if (p.empty() || p.front() == '/' || p.find('\\') != std::string::npos) return false;
+  for (unsigned char c : p)
+    if (c < 0x20 || c == 0x7f) return false;
   std::filesystem::path path(p);
   for (const auto& part : path)
     if (part == "..") return false;
+  return true;
+}
+
+// Whether `file`, with every link followed, is still inside `root`: a link in the assets folder that points
+// out of it is not followed. A missing file passes; opening it then fails as usual.
+bool staysInside(const std::filesystem::path& root, const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto base = std::filesystem::canonical(root, ec);
+  if (ec) return true;  // no folder: nothing can be read from it anyway
+  const auto real = std::filesystem::weakly_canonical(file, ec);
+  if (ec) return false;
+  auto b = base.begin();
+  auto r = real.begin();
+  for (; b != base.end(); ++b, ++r)
+    if (r == real.end() || *r != *b) return false;
   return true;
 }
 
@@ -531,7 +550,8 @@ ContentLoader::Objects buildPrefabIn(Assets& assets, const PrefabAsset& prefab, 
 Assets::Assets(std::filesystem::path root) : root_(std::move(root)) {}
 
 json Assets::readJson(const std::string& relativePath) const {
-  if (!safeRelative(relativePath)) throw ContentError(relativePath + ": not a path inside the assets folder");
+  if (!safeRelative(relativePath) || !staysInside(root_, root_ / relativePath))
+    throw ContentError(text::escapeControl(relativePath) + ": not a path inside the assets folder");
   std::ifstream in(root_ / relativePath, std::ios::binary);
   if (!in) throw ContentError((root_ / relativePath).string() + ": file not found");
   std::stringstream text;
@@ -618,7 +638,8 @@ std::string Assets::prefabFile(const std::string& path) {
 Prefab Assets::prefab(const std::string& path) {
   if (auto it = prefabs_.find(path); it != prefabs_.end()) return it->second;
   std::string file = prefabFile(path);
-  if (!safeRelative(file)) throw ContentError(file + ": not a path inside the assets folder");
+  if (!safeRelative(file))
+    throw ContentError(text::escapeControl(file) + ": not a path inside the assets folder");
   auto p = std::make_shared<const PrefabAsset>(root_, path);
   prefabs_.emplace(path, p);
   return p;

@@ -77,8 +77,8 @@ int Runtime::quitSignal() {
 }
 
 void Runtime::installSignalHandlers() {
-  std::vector<int> stops = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
-                            SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,  SIGSTKFLT};
+  std::vector<int> stops = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,  SIGALRM,
+                            SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,  SIGSTKFLT};
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) stops.push_back(s);
   struct sigaction action {};
   action.sa_handler = onStopSignal;
@@ -86,6 +86,8 @@ void Runtime::installSignalHandlers() {
   action.sa_flags = 0;
   for (int s : stops) sigaction(s, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  // Past the file-size limit a write fails with EFBIG, which the store reports like a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void Runtime::frame(double realDeltaSeconds) {

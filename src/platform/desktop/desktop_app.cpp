@@ -102,27 +102,28 @@ int runBench(Runtime& runtime, const std::string& name) {
 }
 
 void addScriptCommands() {
-  Automation::add(
-      {"screenshot", "screenshot FILE", 1, 1, nullptr, [](ScriptContext& ctx, const ScriptLine& l) {
-         // A headless run draws the current frame on an offscreen surface of the screen's size.
-         WindowOptions o;
-         o.width = Screen::width();
-         o.height = Screen::height();
-         o.hidden = true;
-         o.offscreen = true;
-         try {
-           Window window(o);
-           FrameRenderer renderer(ctx.runtime().engine());
-           renderer.setSize(Screen::width(), Screen::height());
-           renderer.draw();
-           if (!writeScreenshot(l.args[0], renderer.width(), renderer.height()))
-             throw ScriptFailure("cannot write the screenshot " + l.args[0]);
-         } catch (const ScriptFailure&) {
-           throw;
-         } catch (const std::exception& e) {
-           throw ScriptFailure(std::string("no offscreen renderer: ") + e.what());
-         }
-       }});
+  Automation::add({"screenshot", "screenshot FILE.png", 1, 1,
+                   [](const std::vector<std::string>& a) { return Automation::checkPngFile(a[0]); },
+                   [](ScriptContext& ctx, const ScriptLine& l) {
+                     // A headless run draws the current frame on an offscreen surface of the screen's size.
+                     WindowOptions o;
+                     o.width = Screen::width();
+                     o.height = Screen::height();
+                     o.hidden = true;
+                     o.offscreen = true;
+                     try {
+                       Window window(o);
+                       FrameRenderer renderer(ctx.runtime().engine());
+                       renderer.setSize(Screen::width(), Screen::height());
+                       renderer.draw();
+                       if (!writeScreenshot(l.args[0], renderer.width(), renderer.height()))
+                         throw ScriptFailure("cannot write the screenshot " + l.args[0]);
+                     } catch (const ScriptFailure&) {
+                       throw;
+                     } catch (const std::exception& e) {
+                       throw ScriptFailure(std::string("no offscreen renderer: ") + e.what());
+                     }
+                   }});
   Automation::add({"screen-size", "screen-size WIDTH HEIGHT", 2, 2,
                    [](const std::vector<std::string>& a) -> std::string {
                      for (const auto& v : a) {

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "platform/desktop/gl_api.h"
@@ -15,6 +14,7 @@
 #include "platform/desktop/ui_renderer.h"
 #include "platform/services/device.h"
 #include "platform/services/log.h"
+#include "platform/services/safe_file.h"
 
 namespace engine::desktop {
 
@@ -84,7 +84,7 @@ bool writeScreenshot(const std::string& file, int width, int height) {
       dst[i + 3] = 255;
     }
   }
-  // Encoded in memory, then written and closed with every step checked (a full disk fails at the flush).
+  // Encoded in memory, then written and closed with every step checked (a full disk fails at the close).
   std::vector<char> png;
   auto append = [](void* out, void* data, int size) {
     auto* bytes = static_cast<char*>(data);
@@ -93,12 +93,10 @@ bool writeScreenshot(const std::string& file, int width, int height) {
   };
   bool encoded =
       stbi_write_png_to_func(append, &png, width, height, 4, flipped.data(), static_cast<int>(row)) != 0;
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (encoded && out) out.write(png.data(), static_cast<std::streamsize>(png.size()));
-  if (out) out.close();
-  if (!encoded || !out) {
-    Log::error("Screenshot: cannot write " + file +
-               (encoded ? ": " + std::string(std::strerror(errno)) : ""));
+  const std::string error =
+      encoded ? writeNamedFile(file, std::string_view(png.data(), png.size())) : "the image did not encode";
+  if (!error.empty()) {
+    Log::error("Screenshot: cannot write " + file + ": " + error);
     return false;
   }
   Log::info("Screenshot: " + file + " (" + std::to_string(width) + "x" + std::to_string(height) + ")");

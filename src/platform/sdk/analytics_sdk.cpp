@@ -9,6 +9,7 @@
 #include "platform/core/engine.h"
 #include "platform/sdk/sdk_clock.h"
 #include "platform/services/log.h"
+#include "platform/services/save_dir.h"
 #include "platform/services/text.h"
 
 namespace engine::sdk {
@@ -177,6 +178,7 @@ AnalyticsSdk::OpenResult AnalyticsSdk::openFile(const std::filesystem::path& fil
     return done(sqliteUnreadable(code) ? OpenResult::Unreadable : OpenResult::Failed);
   };
   why.clear();
+  makePrivateFile(file);
   if ((rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)) !=
       SQLITE_OK)
     return fail(rc);

@@ -9,6 +9,7 @@
 
 #include "platform/sdk/sdk_clock.h"
 #include "platform/services/log.h"
+#include "platform/services/save_dir.h"
 
 namespace engine::sdk {
 namespace {
@@ -40,6 +41,7 @@ ConsentSdk::~ConsentSdk() = default;
 void ConsentSdk::read() {
   std::error_code ec;
   if (!std::filesystem::exists(file_, ec)) return;
+  makePrivateFile(file_);  // one an older game left readable by others
   std::ifstream in(file_, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -64,6 +66,7 @@ void ConsentSdk::store() {
   tmp += ".tmp";
   std::error_code ec;
   {
+    makePrivateFile(tmp);
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out << nlohmann::json{{"status", consentStatusName(status_)}}.dump() << '\n';
     if (!out.flush()) ec = std::make_error_code(std::errc::io_error);

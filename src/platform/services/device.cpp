@@ -35,8 +35,10 @@ bool isWebAddress(const std::string& url) {
   else
     return false;
   if (url.size() > 2048) return false;
+  // Printable ASCII only: a blank, a control byte or a look-alike letter has no place in an address the
+  // game hands to another program (a real one is percent-encoded).
   for (unsigned char c : url)
-    if (c <= 0x20 || c == 0x7f) return false;
+    if (c <= 0x20 || c >= 0x7f) return false;
   // A host must follow the scheme.
   return url.size() > schemeLength && url[schemeLength] != '/' && url[schemeLength] != '?' &&
          url[schemeLength] != '#';

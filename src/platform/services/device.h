@@ -33,7 +33,8 @@ class HeadlessDevice final : public DeviceBackend {
   std::vector<std::string> urls;
 };
 
-// An absolute http:// or https:// address with a host and no blanks or control characters.
+// An absolute http:// or https:// address with a host, of printable ASCII without blanks (at most 2048
+// bytes). Such an address never starts with "-", so the opener cannot take it for an option.
 bool isWebAddress(const std::string& url);
 // Starts `xdg-open URL` through posix_spawnp with an argument vector; refuses what isWebAddress refuses.
 // The child is reaped on a background thread. Returns whether the program was started.

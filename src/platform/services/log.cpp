@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/services/save_dir.h"
 #include "platform/services/text.h"
 
 namespace engine {
@@ -173,6 +174,7 @@ void Log::unsubscribe(int id) {
 }
 
 void Log::openFile(const std::filesystem::path& file) {
+  makePrivateFile(file);
   std::FILE* f = std::fopen(file.c_str(), "a");
   {
     std::lock_guard lock(state().outMutex);

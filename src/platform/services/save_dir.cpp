@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
+
+#include "platform/services/log.h"
 
 namespace engine {
 namespace {
@@ -23,11 +26,31 @@ std::optional<std::filesystem::path> absoluteEnv(const char* name) {
   return p;
 }
 
+std::string octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
 }  // namespace
+
+bool makePrivateFile(const std::filesystem::path& file) {
+  // A link is left as it is: whatever it points to is not the game's to change.
+  constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | kFlags, 0600);
+  if (fd < 0 && errno != ELOOP) fd = ::open(file.c_str(), O_RDONLY | kFlags);  // a read-only file or folder
+  if (fd < 0) return errno == ELOOP;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0177) != 0)
+    ::fchmod(fd, st.st_mode & 0600);
+  ::close(fd);
+  return true;
+}
 
 std::filesystem::path resolveSaveDir(const std::optional<std::filesystem::path>& flag) {
   std::filesystem::path dir;
-  if (flag && !flag->empty()) {
+  const bool named = flag && !flag->empty();
+  if (named) {
     dir = *flag;
   } else if (auto xdg = absoluteEnv("XDG_DATA_HOME")) {
     dir = *xdg / "barricade";
@@ -43,7 +66,17 @@ std::filesystem::path resolveSaveDir(const std::optional<std::filesystem::path>&
   };
   std::error_code ec;
   const auto status = std::filesystem::status(dir, ec);
-  if (std::filesystem::is_directory(status)) return dir;
+  if (std::filesystem::is_directory(status)) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
+      if (!named && st.st_uid == ::geteuid())
+        ::chmod(dir.c_str(), st.st_mode & 0700);
+      else
+        Log::warning("Save folder " + dir.string() + " is open to other users (mode " + octal(st.st_mode) +
+                     "); the game's files in it are private to you");
+    }
+    return dir;
+  }
   if (std::filesystem::exists(status)) throw fail("a file of that name is in the way");
 
   std::filesystem::path leaf = dir.lexically_normal();
@@ -63,16 +96,35 @@ std::filesystem::path resolveSaveDir(const std::optional<std::filesystem::path>&
 }
 
 SaveDirLock::SaveDirLock(const std::filesystem::path& dir) {
+  // Checked first: a read-only folder has no lock file to make.
+  std::string readOnlyWhy;
+  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK, AT_EACCESS) != 0) {
+    readOnly_ = true;
+    readOnlyWhy = std::strerror(errno);
+  }
+  auto warnReadOnly = [&] {
+    if (readOnly_)
+      Log::warning("Save folder " + dir.string() + " cannot be written (" + readOnlyWhy +
+                   "): the game runs on what is saved there, but nothing it saves now is kept");
+  };
   const std::filesystem::path file = dir / ".lock";
+  if (!readOnly_) makePrivateFile(file);
   fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd_ < 0) fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);  // a lock needs no write access
+  if (fd_ < 0 && readOnly_ && errno == ENOENT) {
+    warnReadOnly();
+    return;
+  }
   if (fd_ < 0)
     throw std::runtime_error("Cannot lock the save folder " + dir.string() + ": " + file.string() + ": " +
                              std::strerror(errno));
   int rc;
   while ((rc = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
   }
-  if (rc == 0) return;
+  if (rc == 0) {
+    warnReadOnly();
+    return;
+  }
   const int err = errno;
   ::close(fd_);
   if (err == EWOULDBLOCK)
@@ -82,7 +134,7 @@ SaveDirLock::SaveDirLock(const std::filesystem::path& dir) {
 }
 
 SaveDirLock::~SaveDirLock() {
-  ::close(fd_);  // closing the last descriptor releases the lock
+  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
 }
 
 }  // namespace engine

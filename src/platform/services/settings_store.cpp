@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/services/log.h"
+#include "platform/services/save_dir.h"
 #include "platform/services/sqlite_file.h"
 
 namespace engine {
@@ -95,6 +96,7 @@ SettingsStore::OpenResult SettingsStore::openAndLoad(std::string& why) {
     why = std::string("not a settings file: ") + sqlite3_errmsg(db_);
     return OpenResult::Unreadable;
   };
+  makePrivateFile(file_);  // SQLite gives its journal the same bits
   int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) return fail(rc);
   busyWait_.attach(db_);
@@ -131,13 +133,16 @@ SettingsStore::OpenResult SettingsStore::openAndLoad(std::string& why) {
     objects = sqlite3_column_int(count.get(), 0);
   }
   if (objects == 0) {
-    const std::string create =
-        "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value);"
-        "INSERT OR IGNORE INTO meta VALUES('version', " +
-        std::to_string(kSchemaVersion) +
-        ");"
-        "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, value);";
-    if ((rc = sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
+    if ((rc = sqlite3_exec(
+             db_,
+             "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value);"
+             "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, value);",
+             nullptr, nullptr, nullptr)) != SQLITE_OK)
+      return fail(rc);
+    Statement version(db_, "INSERT OR IGNORE INTO meta VALUES('version', ?1)");
+    if (!version.ok()) return fail(version.prepareCode());
+    sqlite3_bind_int(version.get(), 1, kSchemaVersion);
+    if ((rc = version.step()) != SQLITE_DONE) return fail(rc);
   }
 
   {
@@ -297,15 +302,23 @@ bool SettingsStore::Save() {
     Log::error("Cannot save settings to " + file_.string() + ": " + what);
     return false;
   };
+  // SQLite's message, and what a refused write most likely means to a player.
+  auto reason = [&] {
+    std::string what = sqlite3_errmsg(db_);
+    const int code = sqlite3_extended_errcode(db_);
+    if ((code & 0xff) == SQLITE_FULL || code == SQLITE_IOERR_WRITE)
+      what += " (the disk is full, or the file is at its size limit)";
+    return what;
+  };
   if (!db_) return failed("the file is not open");
-  if (!exec(db_, "BEGIN IMMEDIATE")) return failed(sqlite3_errmsg(db_));
+  if (!exec(db_, "BEGIN IMMEDIATE")) return failed(reason());
 
   std::string error;
-  if (clearAll_ && !exec(db_, "DELETE FROM prefs")) error = sqlite3_errmsg(db_);
+  if (clearAll_ && !exec(db_, "DELETE FROM prefs")) error = reason();
   if (error.empty()) {
     Statement upsert(db_, "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)");
     Statement remove(db_, "DELETE FROM prefs WHERE key = ?1");
-    if (!upsert.ok() || !remove.ok()) error = sqlite3_errmsg(db_);
+    if (!upsert.ok() || !remove.ok()) error = reason();
     for (auto it = dirty_.begin(); error.empty() && it != dirty_.end(); ++it) {
       const auto found = values_.find(*it);
       Statement& st = found == values_.end() ? remove : upsert;
@@ -322,10 +335,10 @@ bool SettingsStore::Save() {
         else
           st.bindText(3, std::get<std::string>(v));
       }
-      if (st.step() != SQLITE_DONE) error = sqlite3_errmsg(db_);
+      if (st.step() != SQLITE_DONE) error = reason();
     }
   }
-  if (error.empty() && !exec(db_, "COMMIT")) error = sqlite3_errmsg(db_);
+  if (error.empty() && !exec(db_, "COMMIT")) error = reason();
   if (!error.empty()) {
     exec(db_, "ROLLBACK");
     return failed(error);

@@ -330,3 +330,55 @@ TEST(PrefabReferenceTest, EveryRealSceneAndEveryPrefabItNamesBuild) {
     EXPECT_NO_THROW(ContentLoader::buildPrefab(assets, *p));
   }
 }
+
+namespace {
+
+// Content and scripts name files relative to the assets folder; no name reads anything outside it.
+TEST(AssetsTest, NamesThatWouldLeaveTheAssetsFolderAreRefused) {
+  engine::test::ScratchDir outside;
+  outside.write("secret.json", R"({"root": {"name": "Secret"}})");
+  engine::test::ScratchDir inside;
+  const auto root = inside.path();
+  inside.write("prefabs/ok.json", R"({"root": {"name": "Ok"}})");
+  inside.write("materials/red.json", R"({"color": [1, 0, 0, 1]})");
+  std::filesystem::create_symlink(outside / "secret.json", root / "prefabs/out.json");
+  std::filesystem::create_symlink(outside.path(), root / "prefabs/away");
+  std::filesystem::create_symlink(root / "prefabs/ok.json", root / "prefabs/alias.json");
+  std::filesystem::create_symlink("../materials/red.json", root / "prefabs/red.json");
+  Assets assets(root);
+  const std::string refused = "not a path inside the assets folder";
+  for (const std::string& name :
+       {std::string("../secret.json"), (outside / "secret.json").string(),
+        std::string("prefabs/../../x.json"), std::string("prefabs\\ok.json"),
+        std::string("prefabs/ok.json\0../x", 20), std::string("prefabs/o\nk.json"),
+        std::string("prefabs/out.json"), std::string("prefabs/away/secret.json"), std::string()}) {
+    SCOPED_TRACE(name);
+    try {
+      assets.readJson(name);
+      ADD_FAILURE() << "read";
+    } catch (const ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find(refused), std::string::npos) << e.what();
+      // The whole name is shown, a NUL in it escaped rather than ending the message.
+      if (name.find('\0') != std::string::npos) {
+        EXPECT_NE(std::string(e.what()).find("../x"), std::string::npos);
+      }
+    }
+  }
+  // Links that stay inside the folder are followed.
+  EXPECT_EQ(assets.readJson("prefabs/alias.json")["root"]["name"], "Ok");
+  EXPECT_TRUE(assets.readJson("prefabs/red.json").contains("color"));
+
+  // The names content gives prefabs and materials go the same way.
+  EXPECT_THROW(assets.prefab("../../secret"), ContentError);
+  EXPECT_THROW(assets.material("../prefabs/out"), ContentError);
+  Prefab out = assets.prefab("out");
+  try {
+    out->root();
+    ADD_FAILURE() << "read through a link out of the folder";
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find(refused), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(assets.prefab("ok")->root()["name"], "Ok");
+}
+
+}  // namespace

@@ -36,14 +36,35 @@ class DeviceTest : public ::testing::Test {
 
 TEST_F(DeviceTest, OnlyHttpAndHttpsAddressesAreWebAddresses) {
   struct Case {
-    const char* url;
+    std::string url;
     bool ok;
   };
-  for (const Case& c :
-       {Case{"https://example.com/privacy", true}, Case{"HTTP://example.com", true}, Case{"http://", false},
-        Case{"https:///path", false}, Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
-        Case{"market://details?id=x", false}, Case{"https://a.com/ x", false},
-        Case{"https://a.com/\n", false}, Case{"", false}, Case{"--help", false}})
+  for (const Case& c : {Case{"https://example.com/privacy", true},
+                        Case{"HTTP://example.com", true},
+                        Case{"http://", false},
+                        Case{"https:///path", false},
+                        Case{"file:///etc/passwd", false},
+                        Case{"javascript:alert(1)", false},
+                        Case{"market://details?id=x", false},
+                        Case{"https://a.com/ x", false},
+                        Case{"https://a.com/\n", false},
+                        Case{"", false},
+                        Case{"--help", false},
+                        Case{"-https://a.com", false},
+                        Case{" https://a.com", false},
+                        Case{"https://a.com/\t", false},
+                        Case{"https://a.com/\x7f", false},
+                        Case{"https://ex\xc2\xa0"
+                             "ample.com",
+                             false},
+                        Case{"https://\xd0\xb0pple.com", false},
+                        Case{"data:text/html,<script>", false},
+                        Case{"JavaScript:alert(1)", false},
+                        Case{"file://host/x", false},
+                        Case{"httpx://a.com", false},
+                        Case{"https:/a.com", false},
+                        Case{"https://a.com/p%20q?x=1#top", true},
+                        Case{"https://a.com/" + std::string(2100, 'a'), false}})
     EXPECT_EQ(isWebAddress(c.url), c.ok) << c.url;
 }
 

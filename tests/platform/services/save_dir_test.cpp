@@ -76,13 +76,73 @@ TEST(SaveDirTest, PicksFlagThenXdgThenHomeAndCreatesAnOwnerOnlyFolder) {
   }
 }
 
-TEST(SaveDirTest, ExistingFolderIsUsedAsItIs) {
+// A folder the player named may be shared on purpose: kept as it is, with a warning. The default folder is
+// the game's own: made owner-only again.
+TEST(SaveDirTest, ANamedFolderKeepsItsBitsTheDefaultFolderIsMadeOwnerOnly) {
   test::ScratchDir scratch;
   const auto dir = scratch / "mine";
   std::filesystem::create_directory(dir);
   ::chmod(dir.c_str(), 0755);
-  EXPECT_EQ(resolveSaveDir(dir), dir);
-  EXPECT_EQ(modeOf(dir), 0755u);
+  {
+    test::LogCapture log;
+    EXPECT_EQ(resolveSaveDir(dir), dir);
+    EXPECT_EQ(modeOf(dir), 0755u);
+    ASSERT_EQ(log.warnings().size(), 1u);
+    EXPECT_NE(log.warnings()[0].find(dir.string() + " is open to other users (mode 0755)"), std::string::npos)
+        << log.warnings()[0];
+  }
+  EnvOverride xdg("XDG_DATA_HOME", scratch.path().string());
+  const auto own = scratch / "barricade";
+  std::filesystem::create_directory(own);
+  ::chmod(own.c_str(), 0775);
+  test::LogCapture log;
+  EXPECT_EQ(resolveSaveDir(std::nullopt), own);
+  EXPECT_EQ(modeOf(own), 0700u);
+  EXPECT_TRUE(log.warnings().empty());
+}
+
+TEST(SaveDirTest, TheGameKeepsEveryFileOfItsSaveFolderToItsOwner) {
+  test::ScratchDir scratch;
+  const auto made = scratch / "made";
+  struct Case {
+    const char* what;
+    std::filesystem::path file;
+    mode_t before;  // 0: no file yet
+    mode_t after;
+  };
+  std::ofstream(scratch / "open") << "x";
+  std::ofstream(scratch / "runnable") << "x";
+  std::ofstream(scratch / "kept") << "x";
+  for (const Case& c : {Case{"new", made, 0, 0600}, Case{"open to all", scratch / "open", 0666, 0600},
+                        Case{"runnable", scratch / "runnable", 0755, 0600},
+                        Case{"read-only stays so", scratch / "kept", 0400, 0400}}) {
+    SCOPED_TRACE(c.what);
+    if (c.before) ::chmod(c.file.c_str(), c.before);
+    EXPECT_TRUE(makePrivateFile(c.file));
+    EXPECT_EQ(modeOf(c.file), c.after);
+  }
+  EXPECT_FALSE(makePrivateFile(scratch / "no" / "folder"));
+  // A link is not followed: the file it names keeps its bits.
+  std::ofstream(scratch / "elsewhere") << "x";
+  ::chmod((scratch / "elsewhere").c_str(), 0644);
+  std::filesystem::create_symlink(scratch / "elsewhere", scratch / "link");
+  EXPECT_TRUE(makePrivateFile(scratch / "link"));
+  EXPECT_EQ(modeOf(scratch / "elsewhere"), 0644u);
+
+  // A whole game: every file it leaves (stores, their journals, log, consent, lock) is the player's alone,
+  // also those an older game had left readable by others.
+  testing_support::TempDir dir;
+  ASSERT_EQ(testing_support::runGame("", "set-int coins 5\nsave\n", dir).status, 0);
+  const auto save = dir.path() / "save";
+  for (const auto& e : std::filesystem::directory_iterator(save)) ::chmod(e.path().c_str(), 0644);
+  ASSERT_EQ(testing_support::runGame("", "set-int coins 6\nsave\nexpect-int coins 6\n", dir).status, 0);
+  EXPECT_EQ(modeOf(save), 0700u);
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(save)) {
+    ++files;
+    EXPECT_EQ(modeOf(e.path()), 0600u) << e.path();
+  }
+  EXPECT_GE(files, 4);
 }
 
 TEST(SaveDirTest, ThrowsWhenTheFolderCannotBeMade) {
