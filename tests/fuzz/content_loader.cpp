@@ -1,5 +1,5 @@
 // The content loader on a scene or prefab file whose text is the input: it builds the objects or refuses
-// with a ContentError naming the file, whatever the bytes are.
+// with a ContentError naming the file, whatever the bytes are; what it builds can be copied.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,10 +30,20 @@ fs::path assetsRoot() {
   return root;
 }
 
-void touchEverything(const ContentLoader::Objects& objects) {
+// Dumps every object and copies every top object, as Instantiate does: whatever loaded copies.
+void touchEverything(Assets& assets, const ContentLoader::Objects& objects) {
   for (const auto& g : objects) {
     ContentLoader::dumpHeader(*g);
     for (const auto& c : g->components()) ContentLoader::dumpFields(*c);
+  }
+  for (const auto& g : objects) {
+    if (g->transform().parent()) continue;
+    try {
+      ContentLoader::clone(assets, g.get());
+    } catch (const ContentError& e) {
+      fprintf(stderr, "copying %s failed: %s\n", g->path().c_str(), e.what());
+      abort();
+    }
   }
 }
 
@@ -54,9 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nlohmann::json doc = parseContent(text, "scenes/fuzz.json");
     if (doc.is_object() && doc.contains("root")) {
       std::ofstream(root / "prefabs" / "fuzz" / "input.json", std::ios::binary | std::ios::trunc) << text;
-      touchEverything(ContentLoader::buildPrefab(assets, *assets.prefab("fuzz/input")));
+      touchEverything(assets, ContentLoader::buildPrefab(assets, *assets.prefab("fuzz/input")));
     } else {
-      touchEverything(ContentLoader::buildScene(assets, doc, "scenes/fuzz.json"));
+      touchEverything(assets, ContentLoader::buildScene(assets, doc, "scenes/fuzz.json"));
     }
     // Prefabs named by fields are read when first used; a content check reads them all.
     for (const Prefab& p : assets.namedPrefabs()) p->root();
