@@ -42,6 +42,18 @@ bool parseDouble(const std::string& s, double& out) {
   return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
 }
 
+// The commands convert with std::stod and std::stof, which refuse a value nearer 0 than the smallest normal
+// one, so a check refuses it too: the script is turned away before it runs, not halfway through.
+bool tooCloseToZero(double d, double smallest) {
+  return d != 0 && std::fabs(d) < smallest;
+}
+
+std::string numberError(const std::string& s, double& d) {
+  if (!parseDouble(s, d)) return "\"" + s + "\" is not a number";
+  if (tooCloseToZero(d, std::numeric_limits<double>::min())) return "\"" + s + "\" is too close to 0";
+  return "";
+}
+
 bool parseInt(const std::string& s, int& out) {
   const char* b = s.data();
   const char* e = b + s.size();
@@ -263,7 +275,7 @@ std::vector<const ScriptCommand*> Automation::all() {
 
 std::string Automation::checkNumber(const std::string& s) {
   double d;
-  return parseDouble(s, d) ? "" : "\"" + s + "\" is not a number";
+  return numberError(s, d);
 }
 
 std::string Automation::checkInt(const std::string& s) {
@@ -273,7 +285,8 @@ std::string Automation::checkInt(const std::string& s) {
 
 std::string Automation::checkFloat(const std::string& s) {
   double d;
-  if (!parseDouble(s, d)) return "\"" + s + "\" is not a number";
+  if (std::string e = numberError(s, d); !e.empty()) return e;
+  if (tooCloseToZero(d, std::numeric_limits<float>::min())) return "\"" + s + "\" is too close to 0";
   return std::fabs(d) <= std::numeric_limits<float>::max() ? "" : "\"" + s + "\" is out of range";
 }
 
@@ -285,7 +298,7 @@ std::string Automation::checkCount(const std::string& s) {
 
 std::string Automation::checkSeconds(const std::string& s) {
   double d;
-  if (!parseDouble(s, d)) return "\"" + s + "\" is not a number";
+  if (std::string e = numberError(s, d); !e.empty()) return e;
   if (d < 0 || d > kMaxSeconds)
     return "\"" + s + "\" is not a time from 0 to " + std::to_string(static_cast<int>(kMaxSeconds)) +
            " seconds (one week)";
@@ -294,7 +307,7 @@ std::string Automation::checkSeconds(const std::string& s) {
 
 std::string Automation::checkTolerance(const std::string& s) {
   double d;
-  if (!parseDouble(s, d)) return "\"" + s + "\" is not a number";
+  if (std::string e = numberError(s, d); !e.empty()) return e;
   return d >= 0 ? "" : "\"" + s + "\" is a negative tolerance";
 }
 

@@ -120,10 +120,13 @@ Object* resolveAs(Object* target, std::type_index wanted, bool wantGameObject) {
   if (!info) {
     // An unregistered type is matched by its exact class.
     GameObject* owner = go ? go : (comp ? comp->gameObject() : nullptr);
-    if (comp && std::type_index(typeid(*comp)) == wanted) return comp;
+    if (comp) {
+      const Component& self = *comp;
+      if (std::type_index(typeid(self)) == wanted) return comp;
+    }
     if (owner)
       for (auto& c : owner->components())
-        if (std::type_index(typeid(*c)) == wanted) return c.get();
+        if (const Component& other = *c; std::type_index(typeid(other)) == wanted) return c.get();
     return nullptr;
   }
   if (comp && comp->typeInfo() && comp->typeInfo()->isA(info->name)) return comp;
