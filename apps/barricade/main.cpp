@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "controls/autopilot.h"
+#include "desktop_plugin.h"
 #include "diagnostics/simple_logger.h"
 #include "platform/automation/automation.h"
 #include "platform/core/runtime.h"
@@ -266,12 +267,13 @@ int run(RuntimeOptions& options, const std::vector<engine::ScriptLine>& script) 
     return usageError("--scene: no scene \"" + *options.startScene +
                       "\" in the build list (there is: " + join(names) + ")");
   }
+  std::string why;
   if (options.bench) {
-    if (!engine::desktop::bench) return usageError("this build has no desktop benchmarks");
+    if (!barricade::loadDesktop(why)) return usageError(why + "; so no desktop benchmarks");
     return engine::desktop::bench(runtime, *options.bench);
   }
   if (!options.headless) {
-    if (!engine::desktop::run) return usageError("this build has no desktop window; use --headless");
+    if (!barricade::loadDesktop(why)) return usageError(why + "; use --headless");
     return engine::desktop::run(runtime);
   }
   if (!runtime.start()) {
