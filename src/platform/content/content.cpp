@@ -670,6 +670,10 @@ void PrefabAsset::noteNamedAt(const std::function<std::string()>& where) const {
   if (namedAt_.empty() && state_ == State::Unread) namedAt_ = where();
 }
 
+// The car, the HUD, the road and the props stay, with room for a level of average size; a larger one
+// pushes some of them out until they are used again.
+const size_t PrefabCache::kDefaultBudget = 96 * 1024;
+
 void PrefabCache::used(const PrefabAsset& prefab) {
   auto it = std::find(held_.begin(), held_.end(), &prefab);
   if (it != held_.end()) {

@@ -75,8 +75,7 @@ class PrefabAsset {
 // holding every file read would keep every level played in memory.
 class PrefabCache {
  public:
-  // The cars, the HUD, the road and the props stay, with room for a large level.
-  static constexpr size_t kDefaultBudget = 192 * 1024;
+  static const size_t kDefaultBudget;
   explicit PrefabCache(size_t budget = kDefaultBudget) : budget_(budget) {}
 
   // `prefab` holds its parsed file: it becomes the most recently used, and the least recently used others
