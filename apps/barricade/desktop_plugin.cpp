@@ -26,7 +26,7 @@ std::filesystem::path pluginPath(const char* name) {
   return ec ? std::filesystem::path(name) : self.parent_path() / name;
 }
 
-const bool commandsAdded = [] {
+[[maybe_unused]] const bool commandsAdded = [] {
   using engine::Automation;
   using engine::ScriptContext;
   using engine::ScriptLine;
