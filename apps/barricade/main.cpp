@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "controls/autopilot.h"
+#include "desktop_plugin.h"
 #include "diagnostics/simple_logger.h"
 #include "platform/automation/automation.h"
 #include "platform/automation/replay.h"
@@ -286,12 +287,13 @@ int play(engine::Runtime& runtime, const std::vector<engine::ScriptLine>& script
     return usageError("--scene: no scene \"" + *options.startScene +
                       "\" in the build list (there is: " + join(names) + ")");
   }
+  std::string why;
   if (options.bench) {
-    if (!engine::desktop::bench) return usageError("this build has no desktop benchmarks");
+    if (!barricade::loadDesktop(why)) return usageError(why + "; so no desktop benchmarks");
     return engine::desktop::bench(runtime, *options.bench);
   }
   if (!options.headless) {
-    if (!engine::desktop::run) return usageError("this build has no desktop window; use --headless");
+    if (!barricade::loadDesktop(why)) return usageError(why + "; use --headless");
     return engine::desktop::run(runtime);
   }
   if (!runtime.start()) {

@@ -4,8 +4,9 @@
     include_boundary.py SOURCE_DIR
 
 The engine is src/platform. Game code is the game folders under src and apps/; it talks to the engine through
-its public headers only: no Bullet, SDL or GL, nothing from platform/desktop (but the entry point for
-apps/barricade/main.cpp), no physics world internals, no content loader internals.
+its public headers only: no Bullet, SDL or GL, nothing from platform/desktop (but the entry points for
+apps/barricade/main.cpp and the plugin loader beside it), no physics world internals, no content loader
+internals.
 """
 import os
 import re
@@ -22,7 +23,8 @@ PUBLIC_IN = {
     "platform/desktop/": set(),
 }
 # One file may include one internal header.
-EXCEPTIONS = {("apps/barricade/main.cpp", "platform/desktop/desktop_entry.h")}
+EXCEPTIONS = {("apps/barricade/main.cpp", "platform/desktop/desktop_entry.h"),
+              ("apps/barricade/desktop_plugin.cpp", "platform/desktop/desktop_entry.h")}
 
 
 def engine_internal(header):

@@ -25,23 +25,28 @@ std::string pathOf(const AudioSource& s) {
 
 // ---- headless backend ----
 
+void HeadlessAudio::record(AudioCall call) {
+  if (calls.size() >= kKeptCalls) calls.erase(calls.begin(), calls.begin() + kKeptCalls / 2);
+  calls.push_back(std::move(call));
+}
+
 void HeadlessAudio::play(AudioSource& s) {
-  calls.push_back({AudioCall::Kind::Play, pathOf(s), s.clip ? s.clip->name : "", s.volume, s.loop});
+  record({AudioCall::Kind::Play, pathOf(s), s.clip ? s.clip->name : "", s.volume, s.loop});
 }
 void HeadlessAudio::stop(AudioSource& s) {
-  calls.push_back({AudioCall::Kind::Stop, pathOf(s), "", 0, false});
+  record({AudioCall::Kind::Stop, pathOf(s), "", 0, false});
 }
 void HeadlessAudio::playOneShot(AudioSource& s, const AudioClip& clip, float volumeScale) {
-  calls.push_back({AudioCall::Kind::OneShot, pathOf(s), clip.name, volumeScale, false});
+  record({AudioCall::Kind::OneShot, pathOf(s), clip.name, volumeScale, false});
 }
 void HeadlessAudio::setVolume(AudioSource& s, float volume) {
-  calls.push_back({AudioCall::Kind::Volume, pathOf(s), "", volume, false});
+  record({AudioCall::Kind::Volume, pathOf(s), "", volume, false});
 }
 void HeadlessAudio::setPitch(AudioSource& s, float pitch) {
-  calls.push_back({AudioCall::Kind::Pitch, pathOf(s), "", pitch, false});
+  record({AudioCall::Kind::Pitch, pathOf(s), "", pitch, false});
 }
 void HeadlessAudio::setMasterVolume(float volume) {
-  calls.push_back({AudioCall::Kind::MasterVolume, "", "", volume, false});
+  record({AudioCall::Kind::MasterVolume, "", "", volume, false});
 }
 
 std::vector<AudioCall> HeadlessAudio::callsOf(AudioCall::Kind kind) const {

@@ -1,7 +1,7 @@
 #pragma once
 // Audio: sources on scene objects, a master volume, and a backend that makes the sound, all held by the
-// engine's Context. The headless backend (the default) records every call in order so tests can assert on
-// what was played.
+// engine's Context. The headless backend (the default) records the latest calls in order so tests can assert
+// on what was played.
 #include <string>
 #include <vector>
 
@@ -46,9 +46,15 @@ class HeadlessAudio final : public AudioBackend {
   void setPitch(AudioSource& source, float pitch) override;
   void setMasterVolume(float volume) override;
 
+  // The latest calls, oldest first: past kKeptCalls the older half is dropped, so a long headless run (the
+  // engine's pitch changes every frame) does not grow with its length.
+  static constexpr size_t kKeptCalls = 2048;
   std::vector<AudioCall> calls;
   // Calls of one kind, in order.
   std::vector<AudioCall> callsOf(AudioCall::Kind kind) const;
+
+ private:
+  void record(AudioCall call);
 };
 
 // The current engine's audio (Runtime::useBackends sets it; by default its headless one).

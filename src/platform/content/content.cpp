@@ -1,5 +1,6 @@
 #include "platform/content/content.h"
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <sstream>
@@ -537,7 +538,8 @@ ContentLoader::Objects buildPrefabIn(Assets& assets, const PrefabAsset& prefab, 
   BuildContext ctx(assets, chain.back() + ".json", chain);
   return guarded(ctx, [&] {
     ContentLoader::Objects out;
-    build(prefab.root(), nullptr, out, ctx);
+    std::shared_ptr<const json> root = prefab.root();
+    build(*root, nullptr, out, ctx);
     ctx.runDeferred();
     return out;
   });
@@ -549,14 +551,20 @@ ContentLoader::Objects buildPrefabIn(Assets& assets, const PrefabAsset& prefab, 
 
 Assets::Assets(std::filesystem::path root) : root_(std::move(root)) {}
 
-json Assets::readJson(const std::string& relativePath) const {
-  if (!safeRelative(relativePath) || !staysInside(root_, root_ / relativePath))
+namespace {
+std::string readContentText(const std::filesystem::path& root, const std::string& relativePath) {
+  if (!safeRelative(relativePath) || !staysInside(root, root / relativePath))
     throw ContentError(text::escapeControl(relativePath) + ": not a path inside the assets folder");
-  std::ifstream in(root_ / relativePath, std::ios::binary);
-  if (!in) throw ContentError((root_ / relativePath).string() + ": file not found");
+  std::ifstream in(root / relativePath, std::ios::binary);
+  if (!in) throw ContentError((root / relativePath).string() + ": file not found");
   std::stringstream text;
   text << in.rdbuf();
-  return parseContent(text.str(), relativePath);
+  return std::move(text).str();
+}
+}  // namespace
+
+json Assets::readJson(const std::string& relativePath) const {
+  return parseContent(readContentText(root_, relativePath), relativePath);
 }
 
 namespace {
@@ -640,7 +648,7 @@ Prefab Assets::prefab(const std::string& path) {
   std::string file = prefabFile(path);
   if (!safeRelative(file))
     throw ContentError(text::escapeControl(file) + ": not a path inside the assets folder");
-  auto p = std::make_shared<const PrefabAsset>(root_, path);
+  auto p = std::make_shared<const PrefabAsset>(root_, path, prefabCache_);
   prefabs_.emplace(path, p);
   return p;
 }
@@ -652,14 +660,20 @@ std::vector<Prefab> Assets::namedPrefabs() const {
   return out;
 }
 
-const json& PrefabAsset::root() const {
-  if (state_ == State::Unread) {
+PrefabAsset::~PrefabAsset() {
+  if (cache_ && root_) cache_->forget(*this);
+}
+
+std::shared_ptr<const json> PrefabAsset::root() const {
+  if (state_ != State::Failed && !root_) {
     std::string file = Assets::prefabFile(path);
     try {
-      json doc = Assets(assetsRoot_).readJson(file);
+      std::string text = readContentText(assetsRoot_, file);
+      json doc = parseContent(text, file);
       if (!doc.is_object() || !doc.contains("root") || !doc["root"].is_object())
         throw ContentError(file + ": a prefab file holds {\"root\": object}");
-      root_ = std::move(doc["root"]);
+      root_ = std::make_shared<const json>(std::move(doc["root"]));
+      bytes_ = text.size();
       state_ = State::Read;
     } catch (const ContentError& e) {
       error_ = e.what();
@@ -668,11 +682,40 @@ const json& PrefabAsset::root() const {
   }
   if (state_ == State::Failed)
     throw ContentError(namedAt_.empty() ? error_ : error_ + " (the prefab is named at " + namedAt_ + ")");
-  return root_;
+  std::shared_ptr<const json> doc = root_;  // the cache may drop its own hold right away
+  if (cache_) cache_->used(*this);
+  return doc;
 }
 
 void PrefabAsset::noteNamedAt(const std::function<std::string()>& where) const {
   if (namedAt_.empty() && state_ == State::Unread) namedAt_ = where();
+}
+
+// The car, the HUD, the road and the props stay, with room for a level of average size; a larger one
+// pushes some of them out until they are used again.
+const size_t PrefabCache::kDefaultBudget = 96 * 1024;
+
+void PrefabCache::used(const PrefabAsset& prefab) {
+  auto it = std::find(held_.begin(), held_.end(), &prefab);
+  if (it != held_.end()) {
+    held_.erase(it);
+  } else {
+    total_ += prefab.bytes_;
+  }
+  held_.push_back(&prefab);
+  while (total_ > budget_ && held_.size() > 1) {
+    const PrefabAsset* oldest = held_.front();
+    held_.erase(held_.begin());
+    total_ -= oldest->bytes_;
+    oldest->root_.reset();
+  }
+}
+
+void PrefabCache::forget(const PrefabAsset& prefab) {
+  auto it = std::find(held_.begin(), held_.end(), &prefab);
+  if (it == held_.end()) return;
+  total_ -= prefab.bytes_;
+  held_.erase(it);
 }
 
 AudioClipRef Assets::clip(const std::string& name) {

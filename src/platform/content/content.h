@@ -28,33 +28,66 @@
 
 namespace engine {
 
+class PrefabCache;
+
 // A prefab named by content. Its file is read and parsed the first time its objects are needed (when it is
 // instantiated, or anything else reads its root), so a scene naming hundreds of prefabs reads none of them
-// until one is used. A file that cannot be read fails every use the same way, read once. Content is loaded
-// on the main thread only, so the first read takes no lock.
+// until one is used. The parsed file stays in its assets' PrefabCache for the next use while that has room;
+// one dropped from it is read again when next needed. A file that cannot be read fails every use the same
+// way, read once. Content is loaded on the main thread only, so reading takes no lock.
 class PrefabAsset {
  public:
-  PrefabAsset(std::filesystem::path assetsRoot, std::string path)
-      : path(std::move(path)), assetsRoot_(std::move(assetsRoot)) {}
+  PrefabAsset(std::filesystem::path assetsRoot, std::string path,
+              std::shared_ptr<PrefabCache> cache = nullptr)
+      : path(std::move(path)), assetsRoot_(std::move(assetsRoot)), cache_(std::move(cache)) {}
+  ~PrefabAsset();
+  PrefabAsset(const PrefabAsset&) = delete;
+  PrefabAsset& operator=(const PrefabAsset&) = delete;
 
   const std::string path;  // "cars/car0"
 
-  // The file's root object. Throws ContentError naming the file, and where content first named the prefab,
-  // when the file is missing or is not {"root": object}.
-  const nlohmann::json& root() const;
+  // The file's root object, shared so that the cache may drop it while a build still uses it. Throws
+  // ContentError naming the file, and where content first named the prefab, when the file is missing or is
+  // not {"root": object}.
+  std::shared_ptr<const nlohmann::json> root() const;
   // Whether the file has been read yet, whether or not it could be.
   bool isRead() const { return state_ != State::Unread; }
+  // Whether its parsed file is held now.
+  bool isHeld() const { return root_ != nullptr; }
   // Where content first named the prefab ("scenes/level.json: GameDesign: Game_Design.CurrentLevel"), for
   // the error of a file that cannot be read; the first place given stays.
   void noteNamedAt(const std::function<std::string()>& where) const;
 
  private:
+  friend class PrefabCache;
   enum class State { Unread, Read, Failed };
   std::filesystem::path assetsRoot_;
+  std::shared_ptr<PrefabCache> cache_;
   mutable State state_ = State::Unread;
-  mutable nlohmann::json root_;
+  mutable std::shared_ptr<const nlohmann::json> root_;
+  mutable size_t bytes_ = 0;  // the file's size
   mutable std::string error_;
   mutable std::string namedAt_;
+};
+
+// The parsed prefab files held for their next use, up to a budget of file text (parsed, a file takes several
+// times its size); past it the least recently used are dropped. A level template is used once per level, so
+// holding every file read would keep every level played in memory.
+class PrefabCache {
+ public:
+  static const size_t kDefaultBudget;
+  explicit PrefabCache(size_t budget = kDefaultBudget) : budget_(budget) {}
+
+  // `prefab` holds its parsed file: it becomes the most recently used, and the least recently used others
+  // are dropped while the total is over the budget (the one just used stays, however large).
+  void used(const PrefabAsset& prefab);
+  void forget(const PrefabAsset& prefab);
+  size_t heldBytes() const { return total_; }
+
+ private:
+  std::vector<const PrefabAsset*> held_;  // the least recently used first
+  size_t budget_;
+  size_t total_ = 0;
 };
 
 class Assets {
@@ -83,6 +116,7 @@ class Assets {
   std::filesystem::path root_;
   std::map<std::string, MaterialRef> materials_;
   std::map<std::string, Prefab> prefabs_;
+  std::shared_ptr<PrefabCache> prefabCache_ = std::make_shared<PrefabCache>();
   std::map<std::string, AudioClipRef> clips_;
   std::map<std::string, SpriteRef> sprites_;
 };

@@ -1,5 +1,4 @@
-// The desktop game: installs engine::desktop::run and ::bench for apps/barricade, and the script commands
-// that need a renderer.
+// The desktop game: installs engine::desktop::run, ::bench and ::screenshot for apps/barricade.
 //
 // One pass of the window loop, in order:
 //   1. window and input events (SDL) go into the input state; a closed window ends the loop
@@ -11,13 +10,11 @@
 //      (Application::targetFrameRate, 60 when the game asks for none)
 #include <SDL2/SDL.h>
 
-#include <charconv>
 #include <chrono>
 #include <iostream>
 #include <thread>
 
 #include "bench/render/render_bench.h"
-#include "platform/automation/automation.h"
 #include "platform/core/runtime.h"
 #include "platform/desktop/desktop_entry.h"
 #include "platform/desktop/desktop_session.h"
@@ -30,7 +27,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kDefaultFrameRate = 60;
-constexpr int kMaxScreenSide = 8192;  // a screenshot of 8192x8192 is 256 MB of pixels
 
 int runWindow(Runtime& runtime) {
   const RuntimeOptions& options = runtime.options();
@@ -101,50 +97,24 @@ int runBench(Runtime& runtime, const std::string& name) {
   return renderBench(runtime, std::cout);
 }
 
-void addScriptCommands() {
-  Automation::add({"screenshot", "screenshot FILE.png", 1, 1,
-                   [](const std::vector<std::string>& a) { return Automation::checkPngFile(a[0]); },
-                   [](ScriptContext& ctx, const ScriptLine& l) {
-                     // A headless run draws the current frame on an offscreen surface of the screen's size.
-                     WindowOptions o;
-                     o.width = Screen::width();
-                     o.height = Screen::height();
-                     o.hidden = true;
-                     o.offscreen = true;
-                     try {
-                       Window window(o);
-                       FrameRenderer renderer(ctx.runtime().engine());
-                       renderer.setSize(Screen::width(), Screen::height());
-                       renderer.draw();
-                       if (!writeScreenshot(l.args[0], renderer.width(), renderer.height()))
-                         throw ScriptFailure("cannot write the screenshot " + l.args[0]);
-                     } catch (const ScriptFailure&) {
-                       throw;
-                     } catch (const std::exception& e) {
-                       throw ScriptFailure(std::string("no offscreen renderer: ") + e.what());
-                     }
-                   }});
-  Automation::add({"screen-size", "screen-size WIDTH HEIGHT", 2, 2,
-                   [](const std::vector<std::string>& a) -> std::string {
-                     for (const auto& v : a) {
-                       int n = 0;
-                       auto r = std::from_chars(v.data(), v.data() + v.size(), n);
-                       if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n < 1 || n > kMaxScreenSide)
-                         return "\"" + v + "\" is not a size from 1 to " + std::to_string(kMaxScreenSide) +
-                                " pixels";
-                     }
-                     return "";
-                   },
-                   [](ScriptContext&, const ScriptLine& l) {
-                     // The UI lays out for this screen from the next frame, as when a window is resized.
-                     Screen::setSize(std::stoi(l.args[0]), std::stoi(l.args[1]));
-                   }});
+// A headless script's screenshot: the current frame drawn offscreen at the screen size.
+bool offscreenScreenshot(Runtime& runtime, const std::string& file) {
+  WindowOptions o;
+  o.width = Screen::width();
+  o.height = Screen::height();
+  o.hidden = true;
+  o.offscreen = true;
+  Window window(o);
+  FrameRenderer renderer(runtime.engine());
+  renderer.setSize(Screen::width(), Screen::height());
+  renderer.draw();
+  return writeScreenshot(file, renderer.width(), renderer.height());
 }
 
 [[maybe_unused]] const bool installed = [] {
   run = runWindow;
   bench = runBench;
-  addScriptCommands();
+  screenshot = offscreenScreenshot;
   return true;
 }();
 

@@ -278,7 +278,15 @@ struct PhysicsWorld::Impl {
     return s;
   }
 
-  btDefaultCollisionConfiguration config;
+  // Bullet's default pools of 4096 contact manifolds and collision algorithms are 4.4 MB, all written at
+  // start; a level keeps far fewer alive, and past the pools Bullet allocates each on its own.
+  static btDefaultCollisionConstructionInfo pools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+  }
+  btDefaultCollisionConfiguration config{pools()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

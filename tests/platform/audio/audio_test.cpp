@@ -37,6 +37,17 @@ TEST_F(AudioTest, EveryRequestIsRecordedInOrder) {
   EXPECT_FLOAT_EQ(AudioListener::volume(), 1.0f);
 }
 
+TEST_F(AudioTest, ALongRunKeepsOnlyTheLatestCalls) {
+  auto* source = world.engine.createObject("Engine")->AddComponent<AudioSource>();
+  const int n = static_cast<int>(HeadlessAudio::kKeptCalls) * 3 + 7;
+  for (int i = 0; i < n; ++i) source->setPitch(static_cast<float>(i));
+  ASSERT_LE(calls.size(), HeadlessAudio::kKeptCalls);
+  ASSERT_GE(calls.size(), HeadlessAudio::kKeptCalls / 2);
+  // Still the latest, in order, with none missing between them.
+  for (size_t i = 0; i < calls.size(); ++i)
+    ASSERT_EQ(calls[i].value, static_cast<float>(n - static_cast<int>(calls.size() - i))) << i;
+}
+
 TEST_F(AudioTest, ANonLoopingClipStopsPlayingAfterItsLength) {
   auto* source = world.engine.createObject("Horn")->AddComponent<AudioSource>();
   source->clip = world.engine.assets().clip("horn");  // one second long

@@ -270,6 +270,39 @@ TEST(PrefabReferenceTest, AFileIsReadWhenFirstInstantiatedAndOnlyOnce) {
   EXPECT_FALSE(named[1]->isRead());
 }
 
+TEST(PrefabReferenceTest, TheCacheDropsTheLeastRecentlyUsedPastItsBudgetAndThoseAreReadAgain) {
+  TestWorld w;
+  const std::string pad(1000, ' ');  // each file a little over 1000 bytes
+  for (std::string name : {"a", "b", "c"}) w.addPrefab("t/" + name, R"({"name": ")" + name + "\"}" + pad);
+  auto cache = std::make_shared<PrefabCache>(2500);
+  auto prefab = [&](const std::string& path) {
+    return std::make_shared<const PrefabAsset>(w.dir.path(), path, cache);
+  };
+  Prefab a = prefab("t/a"), b = prefab("t/b"), c = prefab("t/c");
+  std::shared_ptr<const nlohmann::json> inUse = a->root();
+  b->root();
+  a->root();  // a is now the most recently used
+  c->root();  // over the budget: b goes
+  EXPECT_TRUE(a->isHeld());
+  EXPECT_FALSE(b->isHeld());
+  EXPECT_TRUE(c->isHeld());
+  EXPECT_LE(cache->heldBytes(), 2500u);
+
+  // A dropped file is read again when next used, as it is then.
+  w.addPrefab("t/b", R"({"name": "b2"})");
+  EXPECT_EQ((*b->root())["name"], "b2");
+  // A file larger than the whole budget is held alone; a document in use outlives its drop.
+  w.addPrefab("t/big", R"({"name": "big"})" + std::string(5000, ' '));
+  Prefab big = prefab("t/big");
+  big->root();
+  EXPECT_TRUE(big->isHeld());
+  EXPECT_FALSE(a->isHeld() || b->isHeld() || c->isHeld());
+  EXPECT_EQ((*inUse)["name"], "a");
+  // A prefab gone leaves the cache.
+  big.reset();
+  EXPECT_EQ(cache->heldBytes(), 0u);
+}
+
 TEST(PrefabReferenceTest, ABrokenFileIsReportedWhenInstantiatedWithTheFileAndWhereItIsNamed) {
   struct Case {
     const char* what;
