@@ -411,7 +411,7 @@ TEST(AssetsTest, NamesThatWouldLeaveTheAssetsFolderAreRefused) {
   } catch (const ContentError& e) {
     EXPECT_NE(std::string(e.what()).find(refused), std::string::npos) << e.what();
   }
-  EXPECT_EQ(assets.prefab("ok")->root()["name"], "Ok");
+  EXPECT_EQ((*assets.prefab("ok")->root())["name"], "Ok");
 }
 
 }  // namespace
