@@ -53,15 +53,9 @@ void PhysicsWorld::Impl::solveWheels(BodyEntry& b, float dt) {
     for (WheelEntry* w : b.wheels) wheelGeometry(*w, frame);
     return;
   }
-  struct Row {
-    WheelEntry* w;
-    Contact c;
-    btRigidBody* ground;
-    btVector3 at, fwd, side;
-    float grip = 0, drive = 0, longLimit = 0, latLimit = 0, lamLong = 0, lamLat = 0, load = 0;
-  };
-  std::vector<Row> rows;
-  rows.reserve(b.wheels.size());
+  using Row = WheelRow;
+  std::vector<Row>& rows = wheelRows;
+  rows.clear();
   Pose frame = bodyFrame(*b.rb->transform());
   for (WheelEntry* w : b.wheels) {
     Pose mount = w->local;
