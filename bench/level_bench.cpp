@@ -1,7 +1,7 @@
 // What a level costs headless: one frame with the car driving (game logic, UI routing, physics), the same
 // world's raw physics step, and building the level scene. Level 1, level 12 (the last hand-built one) and
 // level 560, the hardest: the most points of the difficulty measure (docs/levels.md); the scene build also
-// for every level with a template, with its median and worst.
+// for every level with a template, with its median and worst; and building the menu scene.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -118,6 +118,20 @@ void BM_LevelBuild(benchmark::State& state) {
   state.SetLabel("level " + std::to_string(state.range(0)) + ", scene load");
 }
 BENCHMARK(BM_LevelBuild)->Arg(1)->Arg(kHardestLevel)->Unit(benchmark::kMillisecond);
+
+// Loading the menu scene: the garage with every car, the level pager and the panels.
+void BM_MenuBuild(benchmark::State& state) {
+  LevelRun run(1, "");
+  Engine& engine = run.runtime().engine();
+  for (auto _ : state) {
+    if (!engine.loadSceneNow("Menu")) {
+      state.SkipWithError("the menu scene did not load");
+      return;
+    }
+  }
+  state.SetLabel("menu scene load");
+}
+BENCHMARK(BM_MenuBuild)->Unit(benchmark::kMillisecond);
 
 // The level numbers with a template file (levels/levelNN.json) that the level scene lists.
 std::vector<int> levelsWithTemplates() {
