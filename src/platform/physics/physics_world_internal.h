@@ -144,6 +144,16 @@ struct WheelEntry {
   float radius = 0, travel = 0;
   double spin = 0;  // degrees
   float omega = 0;  // radians per second
+  // The steering turn about the mount's up, worked out again only when the steer angle changes.
+  mutable float steerFor = NAN;
+  mutable Quaternion steerTurn;
+  const Quaternion& steer() const {
+    if (!(wheel->steerAngle == steerFor)) {
+      steerTurn = Quaternion::AngleAxis(wheel->steerAngle, Vector3::up());
+      steerFor = wheel->steerAngle;
+    }
+    return steerTurn;
+  }
   // The ray cast after the last step, still true at the next step unless the world changed in between.
   Contact cast;
   uint64_t castRevision = 0, castRound = 0;
