@@ -25,6 +25,8 @@ constexpr float kMouseGain = 0.02f;   // times the speed and the mouse axis
 constexpr float kPinchGain = 0.05f;   // distance per pixel of pinch
 constexpr float kScrollGain = 5.0f;   // distance per unit of the scroll axis (0.5 a wheel notch)
 constexpr float kZoomEasing = 5.0f;   // per second
+// Longer than a short string holds in place: made once, not on every frame's look at the wheel.
+const std::string kScrollAxis = "Mouse ScrollWheel";
 
 bool dragging(const engine::Ref<DragArea>& area) {
   const DragArea* a = area.get();
@@ -108,8 +110,7 @@ void TouchCamera::LateUpdate() {
   tDistance = Clamp(tDistance - kPinchGain * (zoom ? zoom->touchValue : 0.0f), distanceMin, distanceMax);
   // Away from a phone the mouse wheel zooms as well.
   if (!phone)
-    tDistance =
-        Clamp(tDistance - kScrollGain * Input::GetAxis("Mouse ScrollWheel"), distanceMin, distanceMax);
+    tDistance = Clamp(tDistance - kScrollGain * Input::GetAxis(kScrollAxis), distanceMin, distanceMax);
   distance = Lerp(distance, tDistance, Clamp01(kZoomEasing * dt));
 
   OrbitTurn{rotationXAxis, rotationYAxis, velocityX, velocityY, yMinLimit, yMaxLimit, smoothTime}.step(

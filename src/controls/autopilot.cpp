@@ -318,11 +318,8 @@ void Autopilot::findGateParts(size_t index) {
 // speed of the point it leads to, speeding up at kPickup, and slow enough for whatever holds the car further
 // on.
 float Autopilot::timeThrough(size_t index, float toGate) const {
-  struct Stretch {
-    float end, cap,
-        arrive;  // metres along the line to its point, the point's speed, the speed on reaching it
-  };
-  std::vector<Stretch> way;
+  std::vector<Stretch>& way = way_;
+  way.clear();
   Vector3 at = car_->transform().position();
   float d = 0, goal = -1;
   for (size_t k = next_; k < line_.size(); ++k) {
@@ -444,9 +441,12 @@ void Autopilot::drive(float dt) {
   }
 
   // The way ahead, up to the first point that holds the car.
-  std::vector<Vector3> path{p};
-  std::vector<float> distances;  // along the path, to each point from next_
-  std::vector<size_t> indices;
+  std::vector<Vector3>& path = path_;
+  std::vector<float>& distances = distances_;  // along the path, to each point from next_
+  std::vector<size_t>& indices = indices_;
+  path.assign(1, p);
+  distances.clear();
+  indices.clear();
   float d = 0;
   size_t block = line_.size();
   for (size_t i = next_; i < line_.size(); ++i) {

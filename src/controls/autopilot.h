@@ -133,6 +133,15 @@ class Autopilot final : public engine::EngineSystem {
   float wheelRadius_ = 0;
   float fingerAngle_ = 0;  // degrees clockwise from the top of the wheel
   bool tilting_ = false;
+  // Room for the way ahead, worked out every frame, kept so that a frame takes nothing from the heap.
+  struct Stretch {
+    float end, cap,
+        arrive;  // metres along the line to its point, the point's speed, the speed on reaching it
+  };
+  mutable std::vector<Stretch> way_;
+  std::vector<engine::Vector3> path_;
+  std::vector<float> distances_;
+  std::vector<size_t> indices_;
   bool trace_ = false;
   double nextTrace_ = 0;
   // The last control found under each name; kept while it stays shown.

@@ -56,11 +56,13 @@ void Engine::addSystem(EngineSystem* system) {
   if (system->engine_) system->engine_->removeSystem(system);
   system->engine_ = this;
   systems_.push_back(system);
+  systemCache_.clear();
 }
 
 void Engine::removeSystem(EngineSystem* system) {
   if (system->engine_ == this) system->engine_ = nullptr;
   std::erase(systems_, system);
+  systemCache_.clear();
 }
 
 // ---- frame loop (the order is written above the class in engine.h) ----

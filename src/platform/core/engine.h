@@ -110,11 +110,19 @@ class Engine {
   // Not owned; called in order of addition. A system belongs to one engine at a time.
   void addSystem(EngineSystem* system);
   void removeSystem(EngineSystem* system);
+  // The first system that is a T. Looked up once per type until the systems change: physics and UI ask for
+  // theirs on every query.
   template <class T>
   T* system() const {
+    const size_t slot = systemSlot<T>();
+    if (slot < systemCache_.size() && systemCache_[slot].known)
+      return static_cast<T*>(systemCache_[slot].system);
+    T* found = nullptr;
     for (auto* s : systems_)
-      if (auto* t = dynamic_cast<T*>(s)) return t;
-    return nullptr;
+      if ((found = dynamic_cast<T*>(s))) break;
+    if (slot >= systemCache_.size()) systemCache_.resize(slot + 1);
+    systemCache_[slot] = {true, found};
+    return found;
   }
   void setSettings(SettingsStore* store) { settings_ = store; }
   SettingsStore* settings() const { return settings_; }
@@ -231,6 +239,19 @@ class Engine {
   // What runs now that a frame or a scene load must not be started from, or null.
   const char* busyWith() const;
   GameObject* findIn(const std::string& nameOrPath, bool includeInactive) const;
+
+  // A process-wide index per system type asked for, into each engine's cache.
+  template <class T>
+  static size_t systemSlot() {
+    static const size_t slot = nextSystemSlot_++;
+    return slot;
+  }
+  static inline size_t nextSystemSlot_ = 0;
+  struct CachedSystem {
+    bool known = false;
+    void* system = nullptr;
+  };
+  mutable std::vector<CachedSystem> systemCache_;
 
   static Engine* current_;
   std::unique_ptr<Context> context_;  // first in, last out: objects leaving the world still use it

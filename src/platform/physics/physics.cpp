@@ -5,6 +5,17 @@
 
 namespace engine {
 
+template <>
+struct FieldCodec<TriggerFlag> {
+  static constexpr const char* kind = FieldCodec<bool>::kind;
+  static void read(const json& j, TriggerFlag& v, LoadContext& ctx) {
+    bool b = v;
+    FieldCodec<bool>::read(j, b, ctx);
+    v = b;
+  }
+  static json write(const TriggerFlag& v, SaveContext& s) { return FieldCodec<bool>::write(v, s); }
+};
+
 GameObject* RaycastHit::gameObject() const {
   return collider ? collider->gameObject() : nullptr;
 }

@@ -7,6 +7,7 @@
 // report what overlaps them. Bodies and colliders join the simulation at the next physics step (or query)
 // after they are enabled, so every creation handler of a load has run by then, and leave it when disabled.
 // The lossy scale of a collider's object scales its shape. Field changes are picked up at the next step.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,29 @@ struct RaycastHit {
   Rigidbody* rigidbody() const;
 };
 
+// A collider's trigger flag, read and written as a bool. Every change anywhere is counted, so the physics
+// world looks at the flags of its colliders only after one.
+class TriggerFlag {
+ public:
+  TriggerFlag(bool value = false) : value_(value) {}
+  TriggerFlag(const TriggerFlag&) = default;
+  TriggerFlag& operator=(const TriggerFlag& o) { return *this = o.value_; }
+  TriggerFlag& operator=(bool value) {
+    if (value != value_) ++changes_;
+    value_ = value;
+    return *this;
+  }
+  operator bool() const { return value_; }
+  static uint64_t changes() { return changes_; }
+
+ private:
+  bool value_;
+  static inline uint64_t changes_ = 0;
+};
+
 class Collider : public Component {
  public:
-  bool isTrigger = false;
+  TriggerFlag isTrigger = false;
   float friction = 0.6f;
   float bounciness = 0.0f;
 

@@ -6,8 +6,8 @@
 
 namespace engine {
 
-auto PhysicsWorld::Impl::touching() -> std::map<std::pair<uint64_t, uint64_t>, Touch> {
-  std::map<std::pair<uint64_t, uint64_t>, Touch> now;
+void PhysicsWorld::Impl::findTouching() {
+  touchPoints.clear();
   int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -24,35 +24,53 @@ auto PhysicsWorld::Impl::touching() -> std::map<std::pair<uint64_t, uint64_t>, T
       bool swap = c1->serial < c0->serial;
       ColliderEntry* a = swap ? c1 : c0;
       ColliderEntry* b = swap ? c0 : c1;
-      auto& t =
-          now.try_emplace({a->serial, b->serial}, Touch{a, b, c0->trigger || c1->trigger, {}}).first->second;
       // The manifold normal points from body1 to body0.
       btVector3 normal = swap ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB;
-      t.points.push_back({toVec(pt.getPositionWorldOnB()), toVec(normal), pt.getDistance()});
+      touchPoints.push_back({{a->serial, b->serial},
+                             a,
+                             b,
+                             c0->trigger || c1->trigger,
+                             static_cast<uint32_t>(touchPoints.size()),
+                             {toVec(pt.getPositionWorldOnB()), toVec(normal), pt.getDistance()}});
     }
   }
-  return now;
+  std::sort(touchPoints.begin(), touchPoints.end(), [](const TouchPoint& x, const TouchPoint& y) {
+    return x.key != y.key ? x.key < y.key : x.order < y.order;
+  });
+}
+
+bool PhysicsWorld::Impl::touchingNow(const std::pair<uint64_t, uint64_t>& key) const {
+  auto it =
+      std::lower_bound(touchPoints.begin(), touchPoints.end(), key,
+                       [](const TouchPoint& t, const std::pair<uint64_t, uint64_t>& k) { return t.key < k; });
+  return it != touchPoints.end() && it->key == key;
 }
 
 inline Vector3 PhysicsWorld::Impl::velocityOf(const ColliderEntry* c) const {
   return c->body && c->body->body ? toVec(c->body->body->getLinearVelocity()) : Vector3();
 }
 
-auto PhysicsWorld::Impl::contactEvents() -> std::vector<Event> {
-  std::vector<Event> events;
-  auto now = touching();
-  for (auto& [key, t] : now) {
-    auto it = pairs.find(key);
+void PhysicsWorld::Impl::contactEvents(std::vector<Event>& out) {
+  out.clear();
+  findTouching();
+  for (size_t i = 0; i < touchPoints.size();) {
+    const TouchPoint& t = touchPoints[i];
+    size_t end = i + 1;
+    while (end < touchPoints.size() && touchPoints[end].key == t.key) ++end;
+    auto it = pairs.find(t.key);
     if (it != pairs.end()) {
       it->second.apart = 0;
-      continue;
+    } else {
+      pairs.emplace(t.key, PairState{t.a, t.b, t.trigger, 0});
+      Event e{Event::Enter, t.trigger, t.a->collider, t.b->collider, {}, velocityOf(t.a), velocityOf(t.b)};
+      e.points.reserve(end - i);
+      for (size_t k = i; k < end; ++k) e.points.push_back(touchPoints[k].point);
+      out.push_back(std::move(e));
     }
-    pairs.emplace(key, PairState{t.a, t.b, t.trigger, 0});
-    events.push_back(
-        {Event::Enter, t.trigger, t.a->collider, t.b->collider, t.points, velocityOf(t.a), velocityOf(t.b)});
+    i = end;
   }
   for (auto it = pairs.begin(); it != pairs.end();) {
-    if (now.count(it->first)) {
+    if (touchingNow(it->first)) {
       ++it;
       continue;
     }
@@ -61,27 +79,37 @@ auto PhysicsWorld::Impl::contactEvents() -> std::vector<Event> {
       ++it;
       continue;
     }
-    events.push_back(
+    out.push_back(
         {Event::Exit, p.trigger, p.a->collider, p.b->collider, {}, velocityOf(p.a), velocityOf(p.b)});
     it = pairs.erase(it);
   }
-  return events;
 }
 
-void PhysicsWorld::Impl::callComponents(GameObject* g, Handler handler,
-                                        const std::function<void(Component&)>& fn) {
+template <class Fn>
+void PhysicsWorld::Impl::callComponents(GameObject* g, Handler handler, const Fn& fn) {
   if (!g || !g->activeInHierarchy() || g->destroyPending()) return;
-  std::vector<Ref<Component>> list;
-  for (auto& c : g->components()) list.emplace_back(c.get());
-  for (auto& r : list) {
-    Component* c = r.get();
+  // Taken first, then called: a handler may add or remove components. Most objects have a few, held
+  // without going to the heap.
+  constexpr size_t kInline = 8;
+  Ref<Component> inlineList[kInline];
+  std::vector<Ref<Component>> more;
+  size_t count = 0;
+  for (auto& c : g->components()) {
+    if (count < kInline)
+      inlineList[count] = c.get();
+    else
+      more.emplace_back(c.get());
+    ++count;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = (i < kInline ? inlineList[i] : more[i - kInline]).get();
     if (!c || !c->isActiveAndEnabled()) continue;
     callHandler(*c, handler, [&] { fn(*c); });
   }
 }
 
-inline void PhysicsWorld::Impl::toReceivers(Collider& self, Handler handler,
-                                            const std::function<void(Component&)>& fn) {
+template <class Fn>
+void PhysicsWorld::Impl::toReceivers(Collider& self, Handler handler, const Fn& fn) {
   GameObject* own = self.gameObject();
   Rigidbody* rb = self.attachedRigidbody();
   GameObject* bodyObject = rb ? rb->gameObject() : nullptr;

@@ -40,8 +40,7 @@ inline btRigidBody* PhysicsWorld::Impl::movingGround(const btCollisionObject* o)
 }
 
 inline btVector3 PhysicsWorld::Impl::wheelForward(const BodyEntry& b, const WheelEntry& w) const {
-  Quaternion steer = Quaternion::AngleAxis(w.wheel->steerAngle, Vector3::up());
-  Quaternion q = objectPoseOf(b).q * w.local.q * steer;
+  Quaternion q = objectPoseOf(b).q * w.local.q * w.steer();
   return bt(q * Vector3::forward());
 }
 
@@ -53,15 +52,9 @@ void PhysicsWorld::Impl::solveWheels(BodyEntry& b, float dt) {
     for (WheelEntry* w : b.wheels) wheelGeometry(*w, frame);
     return;
   }
-  struct Row {
-    WheelEntry* w;
-    Contact c;
-    btRigidBody* ground;
-    btVector3 at, fwd, side;
-    float grip = 0, drive = 0, longLimit = 0, latLimit = 0, lamLong = 0, lamLat = 0, load = 0;
-  };
-  std::vector<Row> rows;
-  rows.reserve(b.wheels.size());
+  using Row = WheelRow;
+  std::vector<Row>& rows = wheelRows;
+  rows.clear();
   Pose frame = bodyFrame(*b.rb->transform());
   for (WheelEntry* w : b.wheels) {
     Pose mount = w->local;
@@ -192,9 +185,9 @@ void PhysicsWorld::Impl::updateWheel(BodyEntry& b, WheelEntry& w, float dt) {
   s.rpm = w.omega * 60.0f / (2.0f * Mathf::PI);
   Vector3 down = w.local.q * Vector3::down();
   s.localPosition = w.local.p + down * (w.travel - compression);
-  s.localRotation = (w.local.q * Quaternion::AngleAxis(w.wheel->steerAngle, Vector3::up()) *
-                     Quaternion::AngleAxis(static_cast<float>(w.spin), Vector3::right()))
-                        .normalized();
+  s.localRotation =
+      (w.local.q * w.steer() * Quaternion::AngleAxis(static_cast<float>(w.spin), Vector3::right()))
+          .normalized();
 }
 
 const PhysicsWorld::WheelState* PhysicsWorld::wheelState(const WheelCollider* w) const {

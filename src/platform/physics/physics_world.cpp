@@ -67,8 +67,11 @@ void PhysicsWorld::Impl::addWheel(WheelCollider* w) {
 
 void PhysicsWorld::Impl::flush(bool readPoses) {
   if (!scanned) scan();
-  for (auto& c : colliders)
-    if (c->trigger != c->collider->isTrigger) reassign = true;
+  if (triggerChangesSeen != TriggerFlag::changes()) {
+    triggerChangesSeen = TriggerFlag::changes();
+    for (auto& c : colliders)
+      if (c->trigger != c->collider->isTrigger) reassign = true;
+  }
   if (reassign)
     reassignAll();
   else if (!unassigned.empty())
@@ -238,7 +241,12 @@ void PhysicsWorld::fixedStep(float dt) {
     for (WheelEntry* w : b->wheels) m.updateWheel(*b, *w, dt);
     for (ColliderEntry* t : b->triggers) m.syncOwnObject(*t);
   }
-  for (auto& ev : m.contactEvents()) Impl::deliver(ev);
+  // Taken out while delivering: a callback may step this world again.
+  std::vector<Impl::Event> events = std::move(m.events);
+  m.contactEvents(events);
+  for (auto& ev : events) Impl::deliver(ev);
+  events.clear();
+  m.events = std::move(events);
 }
 
 bool PhysicsWorld::raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit* hit,

@@ -144,6 +144,16 @@ struct WheelEntry {
   float radius = 0, travel = 0;
   double spin = 0;  // degrees
   float omega = 0;  // radians per second
+  // The steering turn about the mount's up, worked out again only when the steer angle changes.
+  mutable float steerFor = NAN;
+  mutable Quaternion steerTurn;
+  const Quaternion& steer() const {
+    if (!(wheel->steerAngle == steerFor)) {
+      steerTurn = Quaternion::AngleAxis(wheel->steerAngle, Vector3::up());
+      steerFor = wheel->steerAngle;
+    }
+    return steerTurn;
+  }
   // The ray cast after the last step, still true at the next step unless the world changed in between.
   Contact cast;
   uint64_t castRevision = 0, castRound = 0;
@@ -328,7 +338,8 @@ struct PhysicsWorld::Impl {
   }
   static constexpr size_t kMaxMovedBoxes = 64;
   bool reassign = false;  // a body came or went: colliders and wheels look for their body again
-  std::vector<ColliderEntry*> unassigned;  // colliders added since, still to find their body
+  uint64_t triggerChangesSeen = UINT64_MAX;  // TriggerFlag::changes() when the flags were last compared
+  std::vector<ColliderEntry*> unassigned;    // colliders added since, still to find their body
   // Colliders with their own object that are looked at each step: not on a body, not placed static ones.
   std::vector<ColliderEntry*> own;
   bool ownDirty = true;
@@ -494,6 +505,16 @@ struct PhysicsWorld::Impl {
     return nullptr;
   }
 
+  // One wheel's row in the grip solve of its body.
+  struct WheelRow {
+    WheelEntry* w;
+    Contact c;
+    btRigidBody* ground;
+    btVector3 at, fwd, side;
+    float grip = 0, drive = 0, longLimit = 0, latLimit = 0, lamLong = 0, lamLat = 0, load = 0;
+  };
+  std::vector<WheelRow> wheelRows;  // kept between steps, so a step takes nothing from the heap
+
   static inline btRigidBody* movingGround(const btCollisionObject* o);
   inline btVector3 wheelForward(const BodyEntry& b, const WheelEntry& w) const;
   void solveWheels(BodyEntry& b, float dt);
@@ -505,14 +526,20 @@ struct PhysicsWorld::Impl {
 
   // ---- contacts ----
 
-  struct Touch {
+  // One contact point of a touching pair; a step's points are sorted by pair, in the order Bullet gave them.
+  struct TouchPoint {
+    std::pair<uint64_t, uint64_t> key;  // the two colliders' serials, lower first
     ColliderEntry* a;
     ColliderEntry* b;
     bool trigger;
-    std::vector<ContactPoint> points;  // seen from a: normals point from b to a
+    uint32_t order;
+    ContactPoint point;  // seen from a: the normal points from b to a
   };
-
-  std::map<std::pair<uint64_t, uint64_t>, Touch> touching();
+  // The points of every pair touching after this step. Kept between steps, so that a step of resting
+  // contacts takes nothing from the heap.
+  std::vector<TouchPoint> touchPoints;
+  void findTouching();
+  bool touchingNow(const std::pair<uint64_t, uint64_t>& key) const;
 
   struct Event {
     enum Kind { Enter, Exit } kind;
@@ -523,11 +550,15 @@ struct PhysicsWorld::Impl {
   };
 
   inline Vector3 velocityOf(const ColliderEntry* c) const;
-  std::vector<Event> contactEvents();
-  static void callComponents(GameObject* g, Handler handler, const std::function<void(Component&)>& fn);
+  // The enters and exits of this step, in pair order, into `events` (emptied first).
+  void contactEvents(std::vector<Event>& events);
+  std::vector<Event> events;  // the last step's, kept for their room
+  template <class Fn>
+  static void callComponents(GameObject* g, Handler handler, const Fn& fn);
 
   // The collider's object, then its body's object when that is another one.
-  static inline void toReceivers(Collider& self, Handler handler, const std::function<void(Component&)>& fn);
+  template <class Fn>
+  static void toReceivers(Collider& self, Handler handler, const Fn& fn);
   static void deliver(const Event& e);
 
   // Pairs of a collider that leaves end now.

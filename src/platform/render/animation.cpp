@@ -55,6 +55,18 @@ void Animation::Stop() {
   playing_ = false;
 }
 
+const Animation::RotationSpan& Animation::rotationSpan(const Vector3& a, const Vector3& b) {
+  if (!span_.valid || !(span_.a == a) || !(span_.b == b)) {
+    // The keys are compared by value: content or code may have changed them since.
+    span_.qa = Quaternion::Euler(a);
+    span_.qb = a == b ? span_.qa : Quaternion::Euler(b);
+    span_.a = a;
+    span_.b = b;
+    span_.valid = true;
+  }
+  return span_;
+}
+
 void Animation::Sample(float t) {
   float len = length();
   if (len > 0) t = Mathf::Repeat(t, len);
@@ -64,12 +76,10 @@ void Animation::Sample(float t) {
       tr->setLocalPosition(Vector3::LerpUnclamped(a.value, b.value, f));
     });
   if (!rotationKeys.empty())
-    around(rotationKeys, t, [tr](const AnimationKey& a, const AnimationKey& b, float f) {
+    around(rotationKeys, t, [this, tr](const AnimationKey& a, const AnimationKey& b, float f) {
+      const RotationSpan& s = rotationSpan(a.value, b.value);
       // Between two equal keys the pose holds still, exactly: a held pose does not count as a move.
-      if (a.value == b.value)
-        tr->setLocalRotation(Quaternion::Euler(a.value));
-      else
-        tr->setLocalRotation(Quaternion::Slerp(Quaternion::Euler(a.value), Quaternion::Euler(b.value), f));
+      tr->setLocalRotation(a.value == b.value ? s.qa : Quaternion::Slerp(s.qa, s.qb, f));
     });
 }
 

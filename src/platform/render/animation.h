@@ -33,7 +33,17 @@ class Animation : public Component {
   void Update() override;
 
  private:
+  // The rotation keys last sampled between, as quaternions: a clip plays through each pair of keys over many
+  // frames, so each key is turned into a rotation once per pass, not once a frame.
+  struct RotationSpan {
+    bool valid = false;
+    Vector3 a, b;
+    Quaternion qa, qb;
+  };
+  const RotationSpan& rotationSpan(const Vector3& a, const Vector3& b);
+
   bool playing_ = false;
+  RotationSpan span_;
 };
 
 }  // namespace engine

@@ -27,6 +27,8 @@ void SdkClock::onWorker(const std::function<void()>& fn) {
 void SdkClock::beginFrame() {
   double t = now() + 1e-9;
   std::erase_if(tasks_, [](const Task& task) { return !task.run.live(); });
+  // Most frames nothing is due, and nothing is moved.
+  if (std::none_of(tasks_.begin(), tasks_.end(), [t](const Task& task) { return task.due <= t; })) return;
   auto firstDue =
       std::stable_partition(tasks_.begin(), tasks_.end(), [t](const Task& task) { return task.due > t; });
   std::vector<Task> due(std::make_move_iterator(firstDue), std::make_move_iterator(tasks_.end()));

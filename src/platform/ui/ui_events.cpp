@@ -75,15 +75,28 @@ namespace {
 template <class H, class Fn>
 bool execute(GameObject* g, PointerEventData& data, Handler handler, Fn&& fn) {
   if (!g || !ui_detail::liveInWorld(g)) return false;
-  std::vector<Ref<Component>> targets;
-  for (auto& c : g->components())
-    if (c->isActiveAndEnabled() && dynamic_cast<H*>(c.get())) targets.emplace_back(c.get());
-  for (auto& ref : targets)
+  // Handlers found first, then called: a handler may add or remove components. An object rarely has more
+  // than a few, so they are held without going to the heap.
+  constexpr size_t kInline = 8;
+  Ref<Component> inlineTargets[kInline];
+  std::vector<Ref<Component>> moreTargets;
+  size_t count = 0;
+  for (auto& c : g->components()) {
+    if (!c->isActiveAndEnabled() || !dynamic_cast<H*>(c.get())) continue;
+    if (count < kInline)
+      inlineTargets[count] = c.get();
+    else
+      moreTargets.emplace_back(c.get());
+    ++count;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const Ref<Component>& ref = i < kInline ? inlineTargets[i] : moreTargets[i - kInline];
     if (Component* c = ref.get(); c && c->isActiveAndEnabled()) {
       data.Reset();
       callHandler(*c, handler, [&] { fn(*dynamic_cast<H*>(c)); });
     }
-  return !targets.empty();
+  }
+  return count > 0;
 }
 
 template <class H>
@@ -126,9 +139,15 @@ bool EventSystem::IsPointerOverGameObject(int pointerId) const {
 void EventSystem::beginFrame() {
   if (engine()) Input::poll(*engine());
 
-  std::vector<int> seen;
+  // The pointers this frame's input still has: every finger, and the mouse unless touches stand in for it.
+  const bool mouseSeen = !Input::mouseSimulatedFromTouch();
+  auto seen = [mouseSeen](int id) {
+    if (id == PointerEventData::kMousePointer && mouseSeen) return true;
+    for (const Touch& t : Input::touches())
+      if (t.fingerId == id) return true;
+    return false;
+  };
   for (const Touch& t : Input::touches()) {
-    seen.push_back(t.fingerId);
     if (t.phase == TouchPhase::Began) {
       PointerEventData& p = pointers_[t.fingerId];
       p = PointerEventData{};
@@ -151,11 +170,10 @@ void EventSystem::beginFrame() {
     }
   }
 
-  if (!Input::mouseSimulatedFromTouch()) {
+  if (mouseSeen) {
     constexpr int id = PointerEventData::kMousePointer;
     Vector3 m = Input::mousePosition();
     Vector2 pos{m.x, m.y};
-    seen.push_back(id);
     if (Input::GetMouseButtonDown(0)) {
       PointerEventData& p = pointers_[id];
       p = PointerEventData{};
@@ -180,7 +198,7 @@ void EventSystem::beginFrame() {
 
   // Pointers whose finger vanished without an end (input reset) are cancelled.
   for (auto it = pointers_.begin(); it != pointers_.end();) {
-    if (std::find(seen.begin(), seen.end(), it->first) == seen.end()) {
+    if (!seen(it->first)) {
       pointerEnded(it->second, true);
       it = pointers_.erase(it);
     } else {

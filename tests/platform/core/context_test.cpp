@@ -128,8 +128,10 @@ TEST(Context, AnEngineStartsFromNothingItsPredecessorLeft) {
 TEST(Context, ASystemLeavesTheEngineItWasAddedTo) {
   TestWorld a;
   auto input = std::make_unique<InputSystem>();
+  EXPECT_EQ(a.engine.system<InputSystem>(), nullptr);  // looked up, and not there yet
   a.engine.addSystem(input.get());
   EXPECT_EQ(input->engine(), &a.engine);
+  EXPECT_EQ(a.engine.system<InputSystem>(), input.get());
   {
     TestWorld b;  // the current engine now
     b.frames(1);

@@ -190,6 +190,19 @@ TEST_F(PhysicsWorldTest, AParentsScaleAppliesToItsCollidersAndQueriesFindThem) {
   EXPECT_NEAR(hit.point.y, 6, 1e-3f);
 }
 
+TEST_F(PhysicsWorldTest, ATriggerFlagChangedBetweenStepsCountsForTheNextQuery) {
+  GameObject* slab = world.object("Slab", {0, 0, 0});
+  BoxCollider* box = world.box(slab, {10, 1, 10});
+  world.steps(1);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 10, 0}, Vector3::down(), 20, hit, ~0, false));
+  box->isTrigger = true;
+  EXPECT_FALSE(Physics::Raycast({0, 10, 0}, Vector3::down(), 20, hit, ~0, false));
+  EXPECT_TRUE(Physics::Raycast({0, 10, 0}, Vector3::down(), 20, hit, ~0, true));
+  box->isTrigger = false;
+  EXPECT_TRUE(Physics::Raycast({0, 10, 0}, Vector3::down(), 20, hit, ~0, false));
+}
+
 TEST_F(PhysicsWorldTest, CollidersBelowABodyAreItsShapeAndRaysNameTheChildHit) {
   GameObject* cart = world.object("Cart", {0, 5, 0});
   auto* rb = cart->AddComponent<Rigidbody>();

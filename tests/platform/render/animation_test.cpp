@@ -37,6 +37,17 @@ TEST_F(AnimationTest, KeysAreSampledLinearlyAndTheClipLoops) {
   EXPECT_FLOAT_EQ(clip->length(), 2);
 }
 
+TEST_F(AnimationTest, KeysChangedWhilePlayingTakeEffectAtTheNextSample) {
+  clip->Sample(1);
+  EXPECT_NEAR(door->transform().localEulerAngles().y, 45, 1e-2f);
+  clip->rotationKeys[1].value = {0, 180, 0};
+  clip->Sample(1);
+  EXPECT_NEAR(door->transform().localEulerAngles().y, 90, 1e-2f);
+  clip->rotationKeys[0].value = {0, 180, 0};
+  clip->Sample(1);
+  EXPECT_EQ(door->transform().localRotation(), Quaternion::Euler(0, 180, 0));
+}
+
 TEST_F(AnimationTest, PlaybackFollowsGameTimeAtItsSpeedAndADisabledClipHoldsItsPose) {
   clip->speed = 2;
   world.frames(15, 1.0 / 60);  // 0.25 s at double speed: clip time 0.5
