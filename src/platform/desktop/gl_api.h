@@ -34,6 +34,7 @@
   X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                     \
   X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                           \
   X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                     \
+  X(PFNGLTEXPARAMETERFVPROC, glTexParameterfv)                   \
   X(PFNGLTEXPARAMETERFPROC, glTexParameterf)                     \
   X(PFNGLGENERATEMIPMAPPROC, glGenerateMipmap)                   \
   X(PFNGLGENBUFFERSPROC, glGenBuffers)                           \

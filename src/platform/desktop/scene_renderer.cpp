@@ -59,8 +59,8 @@ void main() {
 }
 )";
 
-// MODE (0 standard, 1 metallic, 2 unlit, 3 checker), TEXTURED and SHADOWS are defined in front of this: a
-// software rasteriser runs both sides of every branch, so each combination is its own program.
+// MODE (0 standard, 1 metallic, 2 unlit, 3 checker), TEXTURED, SHADOWS and FOG are defined in front of this:
+// a software rasteriser runs both sides of every branch, so each combination is its own program.
 const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
@@ -68,7 +68,8 @@ in vec2 vUv;
 in vec4 vLight;
 uniform vec4 uColor;
 uniform vec4 uCandy;
-uniform float uSmoothness;
+uniform float uSpecularPower;  // the highlight's exponent and strength, from the material's smoothness
+uniform float uSpecularScale;
 uniform float uMetallic;
 uniform sampler2D uTexture;
 uniform vec4 uTiling;  // scale xy, offset zw
@@ -79,25 +80,25 @@ uniform vec3 uSky;
 uniform vec3 uGround;
 uniform vec3 uCamera;
 uniform sampler2DShadow uShadowMap;
-uniform float uShadowTexel;
 uniform vec3 uFogColor;
 uniform vec3 uFog;  // start, 1 / (end - start), the share at the end
 out vec4 fragColor;
 
-vec3 haze(vec3 c) {
-  float f = clamp((length(uCamera - vWorld) - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
+vec3 haze(vec3 c, float distance) {
+#if FOG
+  float f = clamp((distance - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
   return mix(c, uFogColor, f);
+#else
+  return c;
+#endif
 }
 
 float lit() {
 #if SHADOWS
-  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float s = texture(uShadowMap, p + vec3(-0.7, -0.7, 0.0) * uShadowTexel);
-  s += texture(uShadowMap, p + vec3(0.7, -0.7, 0.0) * uShadowTexel);
-  s += texture(uShadowMap, p + vec3(-0.7, 0.7, 0.0) * uShadowTexel);
-  s += texture(uShadowMap, p + vec3(0.7, 0.7, 0.0) * uShadowTexel);
-  return s * 0.25;
+  // vLight is already in the map's [0, 1] cube. Past its sides the border reads as lit, and past its far
+  // end the depth is held at the far plane, which the map's clear value passes. One filtered tap compares
+  // the four nearest texels.
+  return texture(uShadowMap, vec3(vLight.xy, min(vLight.z, 1.0)));
 #else
   return 1.0;
 #endif
@@ -109,17 +110,23 @@ void main() {
   base *= texture(uTexture, vUv * uTiling.xy + uTiling.zw);
 #endif
 #if MODE == 2
-  fragColor = vec4(haze(base.rgb), base.a);
+  fragColor = vec4(haze(base.rgb, length(uCamera - vWorld)), base.a);
 #else
   vec3 n = normalize(vNormal);
   vec3 l = -uLightDirection;
-  vec3 v = normalize(uCamera - vWorld);
+  vec3 toCamera = uCamera - vWorld;
+  float distance = length(toCamera);
+  vec3 v = toCamera / distance;
   float diffuse = max(dot(n, l), 0.0);
   float shadow = lit();
   vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5) * uAmbient;
   vec3 h = normalize(l + v);
-  float power = exp2(10.0 * uSmoothness + 1.0);
-  float specular = pow(max(dot(n, h), 0.0), power) * (0.04 + 0.5 * uSmoothness * uSmoothness);
+  // x^p as (1 - (1 - x) p / 8)^8: the same highlight to the eye, three squarings instead of a log and an
+  // exponential for every pixel.
+  float k = max(1.0 - (1.0 - max(dot(n, h), 0.0)) * uSpecularPower * 0.125, 0.0);
+  k *= k;
+  k *= k;
+  float specular = k * k * uSpecularScale;
   vec3 albedo = base.rgb;
   vec3 extra = vec3(0.0);
 #if MODE == 1
@@ -132,7 +139,7 @@ void main() {
   specular *= 2.0;
 #endif
   vec3 light = uLightColor * diffuse * shadow;
-  fragColor = vec4(haze(albedo * (ambient + light) + uLightColor * specular * shadow + extra), base.a);
+  fragColor = vec4(haze(albedo * (ambient + light) + uLightColor * specular * shadow + extra, distance), base.a);
 #endif
 }
 )";
@@ -202,6 +209,14 @@ void normalMatrix(const Matrix4x4& m, float out[9]) {
   out[0] = A * s, out[1] = D * s, out[2] = G * s;
   out[3] = B * s, out[4] = E * s, out[5] = H * s;
   out[6] = C * s, out[7] = F * s, out[8] = I * s;
+}
+
+Vector3 lowest(Vector3 a, Vector3 b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+}
+
+Vector3 highest(Vector3 a, Vector3 b) {
+  return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
 }
 
 uint64_t mix(uint64_t h, uint64_t v) {
@@ -295,6 +310,7 @@ SceneRenderer::SceneRenderer() {
     cpuMeshes_[k] = primitiveMesh(kMeshNames[k]);
     uvDirections_[k] = uvDirections(*cpuMeshes_[k]);
     meshes_[k] = uploadMesh(flatten(*cpuMeshes_[k]), cpuMeshes_[k]->indices);
+    for (const Vector3& v : cpuMeshes_[k]->vertices) meshRadius_[k] = std::max(meshRadius_[k], v.magnitude());
   }
   for (const std::string& name : textureNames()) textures_[name] = makeTexture(name);
   sky_ = std::make_unique<GlProgram>("sky", kSkyVertex, kSkyFragment);
@@ -306,8 +322,11 @@ SceneRenderer::SceneRenderer() {
                GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // Outside the map is the far plane: lit.
+  const float far[4] = {1, 1, 1, 1};
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, far);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   glGenFramebuffers(1, &shadowFbo_);
@@ -481,11 +500,21 @@ void SceneRenderer::walk(GameObject* g, GameObject* batchRoot, const Matrix4x4& 
       uint64_t key =
           mix(mix(reinterpret_cast<uintptr_t>(m), static_cast<uint64_t>(kind)), renderer->castShadows);
       auto [it, added] = groupIndex_.try_emplace(key, groups_.size());
-      if (added) groups_.push_back({kind, m, casts, {}, 0});
+      if (added)
+        groups_.push_back(
+            {kind, m, casts, {}, 0, Vector3{1e30f, 1e30f, 1e30f}, Vector3{-1e30f, -1e30f, -1e30f}});
+      Group& group = groups_[it->second];
+      Vector3 centre{world.at(0, 3), world.at(1, 3), world.at(2, 3)};
+      float scale = std::max({world.MultiplyVector(Vector3::right()).magnitude(),
+                              world.MultiplyVector(Vector3::up()).magnitude(),
+                              world.MultiplyVector(Vector3::forward()).magnitude()});
+      float r = meshRadius_[static_cast<size_t>(kind)] * scale;
+      group.low = lowest(group.low, centre - Vector3{r, r, r});
+      group.high = highest(group.high, centre + Vector3{r, r, r});
       Instance inst;
       std::memcpy(inst.model, world.m, sizeof inst.model);
       normalMatrix(world, inst.normal);
-      groups_[it->second].instances.push_back(inst);
+      group.instances.push_back(inst);
     }
   }
 
@@ -515,6 +544,8 @@ void SceneRenderer::finishBatch(GameObject* root) {
     uint32_t base = static_cast<uint32_t>(part->pending.size() / kFloatsPerVertex);
     for (size_t i = 0; i < mesh.vertices.size(); ++i) {
       Vector3 p = m.world.MultiplyPoint3x4(mesh.vertices[i]);
+      part->low = lowest(part->low, p);
+      part->high = highest(part->high, p);
       const Vector3& v = mesh.normals[i];
       Vector3 n = Vector3{nm[0] * v.x + nm[3] * v.y + nm[6] * v.z, nm[1] * v.x + nm[4] * v.y + nm[7] * v.z,
                           nm[2] * v.x + nm[5] * v.y + nm[8] * v.z}
@@ -561,13 +592,13 @@ void SceneRenderer::bindInstances(size_t firstInstance) {
                           reinterpret_cast<void*>(base + offsetof(Instance, normal) + c * 3 * sizeof(float)));
 }
 
-GlProgram& SceneRenderer::variant(int mode, bool textured, bool shadows) {
-  int key = mode * 4 + (textured ? 2 : 0) + (shadows ? 1 : 0);
+GlProgram& SceneRenderer::variant(int mode, bool textured, bool shadows, bool fog) {
+  int key = mode * 8 + (textured ? 4 : 0) + (shadows ? 2 : 0) + (fog ? 1 : 0);
   Variant& v = variants_[key];
   if (!v.program) {
     std::string fragment = "#version 330 core\n#define MODE " + std::to_string(mode) + "\n#define TEXTURED " +
-                           (textured ? "1" : "0") + "\n#define SHADOWS " + (shadows ? "1" : "0") + "\n" +
-                           kLitFragment;
+                           (textured ? "1" : "0") + "\n#define SHADOWS " + (shadows ? "1" : "0") +
+                           "\n#define FOG " + (fog ? "1" : "0") + "\n" + kLitFragment;
     v.program = std::make_unique<GlProgram>("lit " + std::to_string(key), kLitVertex, fragment.c_str());
     v.program->use();
     glUniform1i(v.program->uniform("uTexture"), 0);
@@ -585,7 +616,6 @@ GlProgram& SceneRenderer::variant(int mode, bool textured, bool shadows) {
     glUniformMatrix4fv(p.uniform("uViewProjection"), 1, GL_FALSE, viewProjection_.m);
     glUniformMatrix4fv(p.uniform("uLight"), 1, GL_FALSE, lightMatrix_.m);
     glUniform1f(p.uniform("uNormalOffset"), 2.0f * kShadowRadius / static_cast<float>(shadowSize_));
-    glUniform1f(p.uniform("uShadowTexel"), 1.0f / static_cast<float>(shadowSize_));
     glUniform3f(p.uniform("uLightDirection"), lightDirection_.x, lightDirection_.y, lightDirection_.z);
     glUniform3f(p.uniform("uLightColor"), lightColor_.r, lightColor_.g, lightColor_.b);
     glUniform1f(p.uniform("uAmbient"), ambient_);
@@ -598,11 +628,10 @@ GlProgram& SceneRenderer::variant(int mode, bool textured, bool shadows) {
   return *current_;
 }
 
-void SceneRenderer::setMaterial(const Material& m, bool shadowPass) {
-  if (shadowPass) return;
+void SceneRenderer::setMaterial(const Material& m, bool fog) {
   int mode = shaderMode(m.shader);
   bool textured = mode == 3 || !m.mainTexture.empty();
-  GlProgram& p = variant(mode, textured, shadowsOn_);
+  GlProgram& p = variant(mode, textured, shadowsOn_, fog);
   if (boundMaterial_ == &m) return;
   boundMaterial_ = &m;
   // The checker shader without a texture of its own shows the checker.
@@ -619,16 +648,17 @@ void SceneRenderer::setMaterial(const Material& m, bool shadowPass) {
   Color candy = colorOf(m, "_CandyColor", c);
   glUniform4f(p.uniform("uColor"), c.r, c.g, c.b, c.a);
   glUniform4f(p.uniform("uCandy"), candy.r, candy.g, candy.b, candy.a);
-  glUniform1f(p.uniform("uSmoothness"), Mathf::Clamp01(m.smoothness));
+  // The highlight narrows and brightens with smoothness; worked out here rather than for every pixel.
+  float smoothness = Mathf::Clamp01(m.smoothness);
+  glUniform1f(p.uniform("uSpecularPower"), std::exp2(10.0f * smoothness + 1.0f));
+  glUniform1f(p.uniform("uSpecularScale"), 0.04f + 0.5f * smoothness * smoothness);
   glUniform1f(p.uniform("uMetallic"), Mathf::Clamp01(m.metallic));
   glUniform4f(p.uniform("uTiling"), scale.x, scale.y, m.mainTextureOffset.x, m.mainTextureOffset.y);
 }
 
-void SceneRenderer::drawGroups(bool transparent, bool shadowPass) {
+void SceneRenderer::drawCasters() {
   for (const Group& g : groups_) {
-    if (g.instances.empty() || (shadowPass && !g.castShadows)) continue;
-    if (!shadowPass && (mainColor(*g.material).a < 0.999f) != transparent) continue;
-    setMaterial(*g.material, shadowPass);
+    if (g.instances.empty() || !g.castShadows) continue;
     const GpuMesh& mesh = meshes_[static_cast<size_t>(g.mesh)];
     glBindVertexArray(mesh.vao);
     bindInstances(g.firstInstance);
@@ -638,15 +668,72 @@ void SceneRenderer::drawGroups(bool transparent, bool shadowPass) {
   }
   for (auto& [id, batch] : batches_)
     for (const BatchPart& p : batch.parts) {
-      if (!p.mesh.vao || (shadowPass && !p.castShadows)) continue;
-      const Material& m = p.material ? *p.material : defaultMaterial_;
-      if (!shadowPass && (mainColor(m).a < 0.999f) != transparent) continue;
-      setMaterial(m, shadowPass);
+      if (!p.mesh.vao || !p.castShadows) continue;
       glBindVertexArray(p.mesh.vao);
       bindInstances(0);
       glDrawElementsInstanced(GL_TRIANGLES, p.mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
       ++stats_.drawCalls;
     }
+}
+
+void SceneRenderer::sortDraws(const View& v) {
+  opaque_.clear();
+  transparent_.clear();
+  auto add = [&](Draw d, Vector3 low, Vector3 high) {
+    // The nearest and the farthest point of the bounds from the camera.
+    Vector3 near{std::clamp(v.position.x, low.x, high.x), std::clamp(v.position.y, low.y, high.y),
+                 std::clamp(v.position.z, low.z, high.z)};
+    Vector3 far{std::max(v.position.x - low.x, high.x - v.position.x),
+                std::max(v.position.y - low.y, high.y - v.position.y),
+                std::max(v.position.z - low.z, high.z - v.position.z)};
+    d.nearest = (near - v.position).magnitude();
+    d.farthest = far.magnitude();
+    (mainColor(*d.material).a < 0.999f ? transparent_ : opaque_).push_back(d);
+  };
+  for (const Group& g : groups_)
+    if (!g.instances.empty()) add({&g, nullptr, g.material, g.castShadows}, g.low, g.high);
+  for (auto& [id, batch] : batches_)
+    for (const BatchPart& p : batch.parts)
+      if (p.mesh.vao)
+        add({nullptr, &p, p.material ? p.material.get() : &defaultMaterial_, p.castShadows}, p.low, p.high);
+  // By the farthest point: a small thing near the camera goes first, the ground it stands on last.
+  std::stable_sort(opaque_.begin(), opaque_.end(),
+                   [](const Draw& a, const Draw& b) { return a.farthest < b.farthest; });
+}
+
+void SceneRenderer::drawList(const std::vector<Draw>& draws) {
+  for (const Draw& d : draws) {
+    // Haze only for what reaches past where the fog starts; nearer, its share is nothing anyway.
+    setMaterial(*d.material, fog_.z > 0 && d.farthest > fog_.x);
+    if (d.group) {
+      const GpuMesh& mesh = meshes_[static_cast<size_t>(d.group->mesh)];
+      glBindVertexArray(mesh.vao);
+      bindInstances(d.group->firstInstance);
+      glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                              static_cast<GLsizei>(d.group->instances.size()));
+    } else {
+      glBindVertexArray(d.part->mesh.vao);
+      bindInstances(0);
+      glDrawElementsInstanced(GL_TRIANGLES, d.part->mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+    }
+    ++stats_.drawCalls;
+  }
+}
+
+uint64_t SceneRenderer::shadowSignature(const Matrix4x4& lightMatrix) const {
+  uint64_t h = 0x5eedull;
+  for (float f : lightMatrix.m) h = mix(h, floatBits(f));
+  for (const Group& g : groups_) {
+    if (!g.castShadows) continue;
+    h = mix(h, static_cast<uint64_t>(g.mesh));
+    for (const Instance& i : g.instances)
+      for (float f : i.model) h = mix(h, floatBits(f));
+  }
+  for (const auto& [id, batch] : batches_) {
+    h = mix(mix(h, id), batch.signature);
+    for (const BatchPart& p : batch.parts) h = mix(h, p.castShadows && p.mesh.vao);
+  }
+  return h == 0 ? 1 : h;
 }
 
 void SceneRenderer::drawSky(const View& v, float aspect) {
@@ -692,6 +779,11 @@ void SceneRenderer::drawShadowMap(const View& camera, Matrix4x4& lightMatrix) {
                        c.z - 3 * kShadowRadius, c.z + 3 * kShadowRadius);
   lightMatrix = projection * view;
 
+  // The map still holds this picture when neither the light's box nor any caster moved (a still camera, a
+  // paused game, the menu): drawing it again would only cost the time.
+  uint64_t signature = shadowSignature(lightMatrix);
+  if (signature == shadowDrawn_) return;
+  shadowDrawn_ = signature;
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   glViewport(0, 0, shadowSize_, shadowSize_);
   glDepthMask(GL_TRUE);
@@ -702,7 +794,7 @@ void SceneRenderer::drawShadowMap(const View& camera, Matrix4x4& lightMatrix) {
   current_ = depth_.get();
   glUniformMatrix4fv(depth_->uniform("uViewProjection"), 1, GL_FALSE, lightMatrix.m);
   glDisable(GL_CULL_FACE);  // thin quads cast from either side
-  drawGroups(false, true);
+  drawCasters();
   glEnable(GL_CULL_FACE);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -754,7 +846,10 @@ void SceneRenderer::submit(int width, int height, Vector2 offsetNdc) {
       glClear(GL_DEPTH_BUFFER_BIT);
     }
     viewProjection_ = shift * Matrix4x4::Perspective(v.fov, aspect, v.nearPlane, v.farPlane) * v.view;
-    lightMatrix_ = light;
+    // Light clip space to the map's [0, 1] cube, so the shader samples with it directly.
+    Matrix4x4 toMap =
+        Matrix4x4::TRS(Vector3{0.5f, 0.5f, 0.5f}, Quaternion::identity(), Vector3{0.5f, 0.5f, 0.5f});
+    lightMatrix_ = toMap * light;
     cameraPosition_ = v.position;
     shadowsOn_ = shadows;
     ++viewSerial_;
@@ -763,12 +858,13 @@ void SceneRenderer::submit(int width, int height, Vector2 offsetNdc) {
     glActiveTexture(GL_TEXTURE0);
     boundMaterial_ = nullptr;
 
-    drawGroups(false, false);
+    sortDraws(v);
+    drawList(opaque_);
     if (v.clearColor && hasSky_) drawSky(v, aspect);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    drawGroups(true, false);
+    drawList(transparent_);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }

@@ -62,6 +62,7 @@ class SceneRenderer {
     bool castShadows;
     std::vector<Instance> instances;
     size_t firstInstance = 0;  // in the frame's instance buffer
+    Vector3 low, high;         // the instances' bounds in the world
   };
   struct BatchPart {
     MaterialRef material;
@@ -69,6 +70,15 @@ class SceneRenderer {
     std::vector<float> pending;  // baked vertices waiting for upload
     std::vector<uint32_t> pendingIndices;
     GpuMesh mesh;
+    Vector3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};  // baked bounds in the world
+  };
+  // One draw of the frame's opaque or transparent list: a group, or a part of a static batch.
+  struct Draw {
+    const Group* group = nullptr;
+    const BatchPart* part = nullptr;
+    const Material* material = nullptr;
+    bool castShadows = false;
+    float nearest = 0, farthest = 0;  // from the camera, over the bounds
   };
   struct StaticBatch {
     Ref<GameObject> root;
@@ -97,17 +107,22 @@ class SceneRenderer {
   void releaseBatch(StaticBatch& batch);
   GpuMesh uploadMesh(const std::vector<float>& vertices, const std::vector<uint32_t>& indices);
   void bindInstances(size_t firstInstance);
-  void setMaterial(const Material& m, bool shadowPass);
+  void setMaterial(const Material& m, bool fog);
   void drawShadowMap(const View& camera, Matrix4x4& lightMatrix);
   void drawSky(const View& v, float aspect);
-  void drawGroups(bool transparent, bool shadowPass);
+  void drawCasters();  // into the shadow map, with the depth program current
+  void drawList(const std::vector<Draw>& draws);
+  // Orders this view's draws: opaque ones front to back, so hidden pixels fail the depth test before they
+  // are shaded.
+  void sortDraws(const View& v);
+  uint64_t shadowSignature(const Matrix4x4& lightMatrix) const;
 
   struct Variant {
     std::unique_ptr<GlProgram> program;
     int view = -1;  // the view whose uniforms it holds
   };
   // The lit program for a material's shader, made current with this view's uniforms.
-  GlProgram& variant(int mode, bool textured, bool shadows);
+  GlProgram& variant(int mode, bool textured, bool shadows, bool fog);
 
   std::map<int, Variant> variants_;
   std::unique_ptr<GlProgram> depth_;
@@ -133,6 +148,9 @@ class SceneRenderer {
   std::vector<Instance> frameInstances_;
   std::unordered_map<uint64_t, StaticBatch> batches_;
   std::vector<Member> members_;  // of the static subtree being walked
+  std::vector<Draw> opaque_, transparent_;
+  std::array<float, 6> meshRadius_{};  // of each primitive mesh around its origin
+  uint64_t shadowDrawn_ = 0;           // what the shadow map holds; 0: nothing yet
   uint64_t signature_ = 0;
   std::array<const PrimitiveMesh*, 6> cpuMeshes_{};                  // kMeshNames order
   std::array<std::vector<std::array<Vector3, 2>>, 6> uvDirections_;  // per vertex, surface run per unit u, v
