@@ -43,18 +43,19 @@ uniform mat4 uViewProjection;
 uniform mat4 uLight;
 uniform float uNormalOffset;
 uniform float uMetric;  // 1: uv in metres along the face, 0: the mesh's uv
+uniform vec4 uTiling;   // scale xy, offset zw
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
-out vec4 vLight;
+out vec3 vLight;
 void main() {
   vec4 world = aModel * vec4(aPosition, 1.0);
   vWorld = world.xyz;
   vNormal = normalize(aNormalMatrix * aNormal);
   mat3 m = mat3(aModel);
   vec2 metres = vec2(length(m * aTangentU), length(m * aTangentV));
-  vUv = aUv * mix(vec2(1.0), metres, uMetric);
-  vLight = uLight * vec4(vWorld + vNormal * uNormalOffset, 1.0);
+  vUv = aUv * mix(vec2(1.0), metres, uMetric) * uTiling.xy + uTiling.zw;
+  vLight = (uLight * vec4(vWorld + vNormal * uNormalOffset, 1.0)).xyz;  // an orthographic light: w is 1
   gl_Position = uViewProjection * world;
 }
 )";
@@ -65,14 +66,13 @@ const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
-in vec4 vLight;
+in vec3 vLight;
 uniform vec4 uColor;
 uniform vec4 uCandy;
 uniform float uSpecularPower;  // the highlight's exponent and strength, from the material's smoothness
 uniform float uSpecularScale;
 uniform float uMetallic;
 uniform sampler2D uTexture;
-uniform vec4 uTiling;  // scale xy, offset zw
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform float uAmbient;
@@ -107,7 +107,7 @@ float lit() {
 void main() {
   vec4 base = uColor;
 #if TEXTURED
-  base *= texture(uTexture, vUv * uTiling.xy + uTiling.zw);
+  base *= texture(uTexture, vUv);
 #endif
 #if MODE == 2
   fragColor = vec4(haze(base.rgb, length(uCamera - vWorld)), base.a);
