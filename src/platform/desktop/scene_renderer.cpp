@@ -23,8 +23,11 @@ namespace {
 constexpr int kFloatsPerVertex = 14;
 constexpr GLuint kInstanceAttribute = 3;  // 4 columns of the model matrix, then 3 of the normal matrix
 constexpr GLuint kTangentAttribute = 10;  // after the instance's 7
-constexpr float kShadowRadius = 30.0f;    // metres around the point the camera looks at
+constexpr float kShadowRadius = 32.0f;    // metres around the point the camera looks at
 constexpr float kShadowLead = 15.0f;      // how far ahead of the camera that point is
+// The map's box moves in steps this long (a whole number of texels), so the static casters' shadows are
+// drawn again only when it moved a step; the radius has 2 m to spare for that.
+constexpr float kShadowStep = 4.0f;
 const char* const kMeshNames[] = {"box", "sphere", "cylinder", "capsule", "plane", "quad"};
 constexpr int kPlane = 4;
 // The ambient term, scaled by the light's ambient: bright from the sky above, dimmer from the ground below.
@@ -339,6 +342,21 @@ SceneRenderer::SceneRenderer() {
     glDeleteFramebuffers(1, &shadowFbo_);
     shadowFbo_ = 0;
   }
+  glGenTextures(1, &stillMap_);
+  glBindTexture(GL_TEXTURE_2D, stillMap_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glGenFramebuffers(1, &stillFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, stillFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, stillMap_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glDeleteFramebuffers(1, &stillFbo_);  // every caster is then drawn into the shadow map each time
+    stillFbo_ = 0;
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
   defaultMaterial_.name = "default";
@@ -357,6 +375,8 @@ SceneRenderer::~SceneRenderer() {
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteTextures(1, &shadowMap_);
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+  glDeleteTextures(1, &stillMap_);
+  if (stillFbo_) glDeleteFramebuffers(1, &stillFbo_);
 }
 
 SceneRenderer::GpuMesh SceneRenderer::uploadMesh(const std::vector<float>& vertices,
@@ -656,24 +676,26 @@ void SceneRenderer::setMaterial(const Material& m, bool fog) {
   glUniform4f(p.uniform("uTiling"), scale.x, scale.y, m.mainTextureOffset.x, m.mainTextureOffset.y);
 }
 
-void SceneRenderer::drawCasters() {
-  for (const Group& g : groups_) {
-    if (g.instances.empty() || !g.castShadows) continue;
-    const GpuMesh& mesh = meshes_[static_cast<size_t>(g.mesh)];
-    glBindVertexArray(mesh.vao);
-    bindInstances(g.firstInstance);
-    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(g.instances.size()));
-    ++stats_.drawCalls;
-  }
-  for (auto& [id, batch] : batches_)
-    for (const BatchPart& p : batch.parts) {
-      if (!p.mesh.vao || !p.castShadows) continue;
-      glBindVertexArray(p.mesh.vao);
-      bindInstances(0);
-      glDrawElementsInstanced(GL_TRIANGLES, p.mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+void SceneRenderer::drawCasters(bool still) {
+  if (!still)
+    for (const Group& g : groups_) {
+      if (g.instances.empty() || !g.castShadows) continue;
+      const GpuMesh& mesh = meshes_[static_cast<size_t>(g.mesh)];
+      glBindVertexArray(mesh.vao);
+      bindInstances(g.firstInstance);
+      glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                              static_cast<GLsizei>(g.instances.size()));
       ++stats_.drawCalls;
     }
+  if (still)
+    for (auto& [id, batch] : batches_)
+      for (const BatchPart& p : batch.parts) {
+        if (!p.mesh.vao || !p.castShadows) continue;
+        glBindVertexArray(p.mesh.vao);
+        bindInstances(0);
+        glDrawElementsInstanced(GL_TRIANGLES, p.mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+        ++stats_.drawCalls;
+      }
 }
 
 void SceneRenderer::sortDraws(const View& v) {
@@ -720,11 +742,11 @@ void SceneRenderer::drawList(const std::vector<Draw>& draws) {
   }
 }
 
-uint64_t SceneRenderer::shadowSignature(const Matrix4x4& lightMatrix) const {
+uint64_t SceneRenderer::shadowSignature(const Matrix4x4& lightMatrix, bool moving) const {
   uint64_t h = 0x5eedull;
   for (float f : lightMatrix.m) h = mix(h, floatBits(f));
   for (const Group& g : groups_) {
-    if (!g.castShadows) continue;
+    if (!moving || !g.castShadows) continue;
     h = mix(h, static_cast<uint64_t>(g.mesh));
     for (const Instance& i : g.instances)
       for (float f : i.model) h = mix(h, floatBits(f));
@@ -770,10 +792,10 @@ void SceneRenderer::drawShadowMap(const View& camera, Matrix4x4& lightMatrix) {
   Matrix4x4 view = viewMatrix(Vector3::zero(), rotation);
   Vector3 focus = camera.position + camera.forward * kShadowLead;
   Vector3 c = view.MultiplyPoint3x4(focus);
-  // Whole texels only, so the shadow edges hold still while the camera moves.
-  float texel = 2.0f * kShadowRadius / static_cast<float>(shadowSize_);
-  c.x = std::floor(c.x / texel) * texel;
-  c.y = std::floor(c.y / texel) * texel;
+  // Whole steps only (whole texels too), so the shadow edges hold still while the camera moves.
+  c.x = std::round(c.x / kShadowStep) * kShadowStep;
+  c.y = std::round(c.y / kShadowStep) * kShadowStep;
+  c.z = std::round(c.z / kShadowStep) * kShadowStep;
   Matrix4x4 projection =
       Matrix4x4::Ortho(c.x - kShadowRadius, c.x + kShadowRadius, c.y - kShadowRadius, c.y + kShadowRadius,
                        c.z - 3 * kShadowRadius, c.z + 3 * kShadowRadius);
@@ -781,20 +803,36 @@ void SceneRenderer::drawShadowMap(const View& camera, Matrix4x4& lightMatrix) {
 
   // The map still holds this picture when neither the light's box nor any caster moved (a still camera, a
   // paused game, the menu): drawing it again would only cost the time.
-  uint64_t signature = shadowSignature(lightMatrix);
+  uint64_t signature = shadowSignature(lightMatrix, true);
   if (signature == shadowDrawn_) return;
   shadowDrawn_ = signature;
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   glViewport(0, 0, shadowSize_, shadowSize_);
   glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
   depth_->use();
   current_ = depth_.get();
   glUniformMatrix4fv(depth_->uniform("uViewProjection"), 1, GL_FALSE, lightMatrix.m);
   glDisable(GL_CULL_FACE);  // thin quads cast from either side
-  drawCasters();
+  if (stillFbo_ && !batches_.empty()) {
+    uint64_t still = shadowSignature(lightMatrix, false);
+    if (still != stillDrawn_) {
+      stillDrawn_ = still;
+      glBindFramebuffer(GL_FRAMEBUFFER, stillFbo_);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      drawCasters(true);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_);
+    glBlitFramebuffer(0, 0, shadowSize_, shadowSize_, 0, 0, shadowSize_, shadowSize_, GL_DEPTH_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    drawCasters(true);
+  }
+  drawCasters(false);
   glEnable(GL_CULL_FACE);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

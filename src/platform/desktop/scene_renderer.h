@@ -110,12 +110,15 @@ class SceneRenderer {
   void setMaterial(const Material& m, bool fog);
   void drawShadowMap(const View& camera, Matrix4x4& lightMatrix);
   void drawSky(const View& v, float aspect);
-  void drawCasters();  // into the shadow map, with the depth program current
+  // Into the bound shadow framebuffer, with the depth program current: the static batches' casters, or the
+  // others.
+  void drawCasters(bool still);
   void drawList(const std::vector<Draw>& draws);
   // Orders this view's draws: opaque ones front to back, so hidden pixels fail the depth test before they
   // are shaded.
   void sortDraws(const View& v);
-  uint64_t shadowSignature(const Matrix4x4& lightMatrix) const;
+  // What the shadow map would hold: the light's box and the static casters, and with `moving` the others.
+  uint64_t shadowSignature(const Matrix4x4& lightMatrix, bool moving) const;
 
   struct Variant {
     std::unique_ptr<GlProgram> program;
@@ -138,6 +141,10 @@ class SceneRenderer {
   std::unique_ptr<GlProgram> sky_;
   GLuint skyVao_ = 0;
   GLuint shadowFbo_ = 0, shadowMap_ = 0;
+  // The static batches' shadows alone, copied into the shadow map before the moving casters are drawn
+  // over them: a car driving past trees and houses only redraws itself.
+  GLuint stillFbo_ = 0, stillMap_ = 0;
+  uint64_t stillDrawn_ = 0;
   int shadowSize_ = 1024;
   Material defaultMaterial_;
 

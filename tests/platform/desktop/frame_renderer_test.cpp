@@ -286,6 +286,9 @@ TEST_F(FrameRendererTest, AShadowFollowsItsCasterAndStaysWhileNothingMoves) {
   white->shader = "standard";
   mesh("plane", white, {0, 0, 0})->transform().setLocalScale({3, 1, 3});
   GameObject* box = mesh("box", white, {0, 4, 0});
+  GameObject* scenery = world.engine.createObject("Scenery");  // baked, its shadow kept apart
+  scenery->isStatic = true;
+  mesh("box", white, {-6, 4, 0}, scenery);
   auto brightness = [&](int x, int y) {
     Pixel p = at(x, y);
     return p.r + p.g + p.b;
@@ -302,4 +305,5 @@ TEST_F(FrameRendererTest, AShadowFollowsItsCasterAndStaysWhileNothingMoves) {
   draw();
   EXPECT_GT(brightness(cx, shadowY), lit - 10);  // where the shadow was is lit again
   EXPECT_LT(brightness(cx + 42, shadowY), lit - 60);
+  EXPECT_LT(brightness(cx - 62, shadowY), lit - 60);  // the static box's shadow stays
 }
