@@ -1,5 +1,7 @@
 #include "bench/render/render_bench.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +22,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWarmUpFrames = 60;
 constexpr int kFrames = 600;
 constexpr double kMaxSeconds = 20;
+constexpr int kSceneFrames = 300;  // five seconds of play, all of them drawn whatever the rate
 
 MaterialRef material(const std::string& name, const std::string& shader, Color color) {
   auto m = std::make_shared<Material>();
@@ -92,15 +95,24 @@ Text* addHud(Engine& engine) {
 
 struct Figures {
   int frames = 0;
-  double seconds = 0, game = 0, gl = 0;
+  double seconds = 0, game = 0, gl = 0, cpu = 0;
   int drawCalls = 0;
 };
+
+// CPU time of every thread of the process (the rasteriser's included): on a machine shared with other work
+// it says more about the cost of a frame than the frame rate does.
+double processSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 Figures measure(Session& s, GameObject* camera, Text* speed) {
   Figures f;
   Clock::time_point begin = Clock::now(), last = begin;
+  double cpuBegin = processSeconds();
   for (int i = 0; i < kWarmUpFrames + kFrames; ++i) {
-    if (i == kWarmUpFrames) begin = Clock::now(), f = {};
+    if (i == kWarmUpFrames) begin = Clock::now(), cpuBegin = processSeconds(), f = {};
     if (!s.pumpEvents()) break;
     Clock::time_point t0 = Clock::now();
     double dt = std::chrono::duration<double>(t0 - last).count();
@@ -123,6 +135,32 @@ Figures measure(Session& s, GameObject* camera, Text* speed) {
       break;
   }
   f.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+  f.cpu = processSeconds() - cpuBegin;
+  return f;
+}
+
+// A scene of the build list as the game plays it (with --autopilot the car drives), one engine frame of
+// 1/60 s per drawn frame so every run draws the same frames.
+Figures measureScene(Session& s) {
+  Figures f;
+  Clock::time_point begin = Clock::now();
+  double cpuBegin = processSeconds();
+  for (int i = 0; i < kWarmUpFrames + kSceneFrames; ++i) {
+    if (i == kWarmUpFrames) begin = Clock::now(), cpuBegin = processSeconds(), f = {};
+    if (!s.pumpEvents() || s.runtime.engine().quitRequested()) break;
+    Clock::time_point t0 = Clock::now();
+    s.runtime.frame(1.0 / 60.0);
+    if (s.runtime.afterFrame) s.runtime.afterFrame();
+    Clock::time_point t1 = Clock::now();
+    s.window.swap();
+    Clock::time_point t2 = Clock::now();
+    f.gl += s.renderer.glSeconds() + std::chrono::duration<double>(t2 - t1).count();
+    f.game += std::chrono::duration<double>(t1 - t0).count() - s.renderer.glSeconds();
+    f.drawCalls = s.renderer.drawCalls();
+    ++f.frames;
+  }
+  f.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+  f.cpu = processSeconds() - cpuBegin;
   return f;
 }
 
@@ -130,9 +168,9 @@ void report(std::ostream& out, const char* label, const Figures& f) {
   char line[256];
   std::snprintf(line, sizeof line,
                 "  %-16s %d frames in %.2f s: %.0f frames per second; per frame %.3f ms in the game's own "
-                "work, %.3f ms in GL calls and swap; %d draws\n",
+                "work, %.3f ms in GL calls and swap, %.1f ms of CPU over all threads; %d draws\n",
                 label, f.frames, f.seconds, f.frames / f.seconds, 1000.0 * f.game / f.frames,
-                1000.0 * f.gl / f.frames, f.drawCalls);
+                1000.0 * f.gl / f.frames, 1000.0 * f.cpu / f.frames, f.drawCalls);
   out << line;
 }
 
@@ -153,6 +191,21 @@ int renderBench(Runtime& runtime, std::ostream& out) {
     return 1;
   }
   Engine& engine = runtime.engine();
+  if (options.startScene) {
+    if (!runtime.start()) {
+      out << "render bench: the game could not start: " << engine.lastLoadError() << "\n";
+      return 1;
+    }
+    out << "render bench: " << session->renderer.width() << "x" << session->renderer.height()
+        << ", the scene " << *options.startScene << "; " << session->window.description() << "\n";
+    report(out, options.startScene->c_str(), measureScene(*session));
+    out.flush();
+    if (options.screenshot) {
+      runtime.frame(1.0 / 60.0);
+      writeScreenshot(options.screenshot->string(), session->renderer.width(), session->renderer.height());
+    }
+    return 0;
+  }
   engine.timeScale = 0;  // a still world: the frame loop, the scene walk and drawing, no simulation
 
   GameObject* camera = engine.createObject("Main Camera");

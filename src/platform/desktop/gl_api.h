@@ -34,6 +34,7 @@
   X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                     \
   X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                           \
   X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                     \
+  X(PFNGLTEXPARAMETERFVPROC, glTexParameterfv)                   \
   X(PFNGLTEXPARAMETERFPROC, glTexParameterf)                     \
   X(PFNGLGENERATEMIPMAPPROC, glGenerateMipmap)                   \
   X(PFNGLGENBUFFERSPROC, glGenBuffers)                           \
@@ -75,6 +76,7 @@
   X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)           \
   X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                 \
   X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)       \
+  X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                 \
   X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)   \
   X(PFNGLDRAWBUFFERPROC, glDrawBuffer)
 

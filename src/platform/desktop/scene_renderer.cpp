@@ -23,8 +23,11 @@ namespace {
 constexpr int kFloatsPerVertex = 14;
 constexpr GLuint kInstanceAttribute = 3;  // 4 columns of the model matrix, then 3 of the normal matrix
 constexpr GLuint kTangentAttribute = 10;  // after the instance's 7
-constexpr float kShadowRadius = 30.0f;    // metres around the point the camera looks at
+constexpr float kShadowRadius = 32.0f;    // metres around the point the camera looks at
 constexpr float kShadowLead = 15.0f;      // how far ahead of the camera that point is
+// The map's box moves in steps this long (a whole number of texels), so the static casters' shadows are
+// drawn again only when it moved a step; the radius has 2 m to spare for that.
+constexpr float kShadowStep = 4.0f;
 const char* const kMeshNames[] = {"box", "sphere", "cylinder", "capsule", "plane", "quad"};
 constexpr int kPlane = 4;
 // The ambient term, scaled by the light's ambient: bright from the sky above, dimmer from the ground below.
@@ -43,35 +46,36 @@ uniform mat4 uViewProjection;
 uniform mat4 uLight;
 uniform float uNormalOffset;
 uniform float uMetric;  // 1: uv in metres along the face, 0: the mesh's uv
+uniform vec4 uTiling;   // scale xy, offset zw
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
-out vec4 vLight;
+out vec3 vLight;
 void main() {
   vec4 world = aModel * vec4(aPosition, 1.0);
   vWorld = world.xyz;
   vNormal = normalize(aNormalMatrix * aNormal);
   mat3 m = mat3(aModel);
   vec2 metres = vec2(length(m * aTangentU), length(m * aTangentV));
-  vUv = aUv * mix(vec2(1.0), metres, uMetric);
-  vLight = uLight * vec4(vWorld + vNormal * uNormalOffset, 1.0);
+  vUv = aUv * mix(vec2(1.0), metres, uMetric) * uTiling.xy + uTiling.zw;
+  vLight = (uLight * vec4(vWorld + vNormal * uNormalOffset, 1.0)).xyz;  // an orthographic light: w is 1
   gl_Position = uViewProjection * world;
 }
 )";
 
-// MODE (0 standard, 1 metallic, 2 unlit, 3 checker), TEXTURED and SHADOWS are defined in front of this: a
-// software rasteriser runs both sides of every branch, so each combination is its own program.
+// MODE (0 standard, 1 metallic, 2 unlit, 3 checker), TEXTURED, SHADOWS and FOG are defined in front of this:
+// a software rasteriser runs both sides of every branch, so each combination is its own program.
 const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
-in vec4 vLight;
+in vec3 vLight;
 uniform vec4 uColor;
 uniform vec4 uCandy;
-uniform float uSmoothness;
+uniform float uSpecularPower;  // the highlight's exponent and strength, from the material's smoothness
+uniform float uSpecularScale;
 uniform float uMetallic;
 uniform sampler2D uTexture;
-uniform vec4 uTiling;  // scale xy, offset zw
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform float uAmbient;
@@ -79,25 +83,25 @@ uniform vec3 uSky;
 uniform vec3 uGround;
 uniform vec3 uCamera;
 uniform sampler2DShadow uShadowMap;
-uniform float uShadowTexel;
 uniform vec3 uFogColor;
 uniform vec3 uFog;  // start, 1 / (end - start), the share at the end
 out vec4 fragColor;
 
-vec3 haze(vec3 c) {
-  float f = clamp((length(uCamera - vWorld) - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
+vec3 haze(vec3 c, float distance) {
+#if FOG
+  float f = clamp((distance - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
   return mix(c, uFogColor, f);
+#else
+  return c;
+#endif
 }
 
 float lit() {
 #if SHADOWS
-  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float s = texture(uShadowMap, p + vec3(-0.7, -0.7, 0.0) * uShadowTexel);
-  s += texture(uShadowMap, p + vec3(0.7, -0.7, 0.0) * uShadowTexel);
-  s += texture(uShadowMap, p + vec3(-0.7, 0.7, 0.0) * uShadowTexel);
-  s += texture(uShadowMap, p + vec3(0.7, 0.7, 0.0) * uShadowTexel);
-  return s * 0.25;
+  // vLight is already in the map's [0, 1] cube. Past its sides the border reads as lit, and past its far
+  // end the depth is held at the far plane, which the map's clear value passes. One filtered tap compares
+  // the four nearest texels.
+  return texture(uShadowMap, vec3(vLight.xy, min(vLight.z, 1.0)));
 #else
   return 1.0;
 #endif
@@ -106,20 +110,26 @@ float lit() {
 void main() {
   vec4 base = uColor;
 #if TEXTURED
-  base *= texture(uTexture, vUv * uTiling.xy + uTiling.zw);
+  base *= texture(uTexture, vUv);
 #endif
 #if MODE == 2
-  fragColor = vec4(haze(base.rgb), base.a);
+  fragColor = vec4(haze(base.rgb, length(uCamera - vWorld)), base.a);
 #else
   vec3 n = normalize(vNormal);
   vec3 l = -uLightDirection;
-  vec3 v = normalize(uCamera - vWorld);
+  vec3 toCamera = uCamera - vWorld;
+  float distance = length(toCamera);
+  vec3 v = toCamera / distance;
   float diffuse = max(dot(n, l), 0.0);
   float shadow = lit();
   vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5) * uAmbient;
   vec3 h = normalize(l + v);
-  float power = exp2(10.0 * uSmoothness + 1.0);
-  float specular = pow(max(dot(n, h), 0.0), power) * (0.04 + 0.5 * uSmoothness * uSmoothness);
+  // x^p as (1 - (1 - x) p / 8)^8: the same highlight to the eye, three squarings instead of a log and an
+  // exponential for every pixel.
+  float k = max(1.0 - (1.0 - max(dot(n, h), 0.0)) * uSpecularPower * 0.125, 0.0);
+  k *= k;
+  k *= k;
+  float specular = k * k * uSpecularScale;
   vec3 albedo = base.rgb;
   vec3 extra = vec3(0.0);
 #if MODE == 1
@@ -132,7 +142,7 @@ void main() {
   specular *= 2.0;
 #endif
   vec3 light = uLightColor * diffuse * shadow;
-  fragColor = vec4(haze(albedo * (ambient + light) + uLightColor * specular * shadow + extra), base.a);
+  fragColor = vec4(haze(albedo * (ambient + light) + uLightColor * specular * shadow + extra, distance), base.a);
 #endif
 }
 )";
@@ -204,6 +214,14 @@ void normalMatrix(const Matrix4x4& m, float out[9]) {
   out[6] = C * s, out[7] = F * s, out[8] = I * s;
 }
 
+Vector3 lowest(Vector3 a, Vector3 b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+}
+
+Vector3 highest(Vector3 a, Vector3 b) {
+  return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+}
+
 uint64_t mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
   return h;
@@ -223,7 +241,7 @@ GLuint makeTexture(const std::string& name) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTextureSize, kTextureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                pixels.data());
   glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -295,6 +313,7 @@ SceneRenderer::SceneRenderer() {
     cpuMeshes_[k] = primitiveMesh(kMeshNames[k]);
     uvDirections_[k] = uvDirections(*cpuMeshes_[k]);
     meshes_[k] = uploadMesh(flatten(*cpuMeshes_[k]), cpuMeshes_[k]->indices);
+    for (const Vector3& v : cpuMeshes_[k]->vertices) meshRadius_[k] = std::max(meshRadius_[k], v.magnitude());
   }
   for (const std::string& name : textureNames()) textures_[name] = makeTexture(name);
   sky_ = std::make_unique<GlProgram>("sky", kSkyVertex, kSkyFragment);
@@ -306,8 +325,11 @@ SceneRenderer::SceneRenderer() {
                GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // Outside the map is the far plane: lit.
+  const float far[4] = {1, 1, 1, 1};
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, far);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   glGenFramebuffers(1, &shadowFbo_);
@@ -319,6 +341,21 @@ SceneRenderer::SceneRenderer() {
     Log::warning("Renderer: no shadow map framebuffer; drawing without shadows");
     glDeleteFramebuffers(1, &shadowFbo_);
     shadowFbo_ = 0;
+  }
+  glGenTextures(1, &stillMap_);
+  glBindTexture(GL_TEXTURE_2D, stillMap_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glGenFramebuffers(1, &stillFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, stillFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, stillMap_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glDeleteFramebuffers(1, &stillFbo_);  // every caster is then drawn into the shadow map each time
+    stillFbo_ = 0;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
@@ -338,6 +375,8 @@ SceneRenderer::~SceneRenderer() {
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteTextures(1, &shadowMap_);
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+  glDeleteTextures(1, &stillMap_);
+  if (stillFbo_) glDeleteFramebuffers(1, &stillFbo_);
 }
 
 SceneRenderer::GpuMesh SceneRenderer::uploadMesh(const std::vector<float>& vertices,
@@ -481,11 +520,21 @@ void SceneRenderer::walk(GameObject* g, GameObject* batchRoot, const Matrix4x4& 
       uint64_t key =
           mix(mix(reinterpret_cast<uintptr_t>(m), static_cast<uint64_t>(kind)), renderer->castShadows);
       auto [it, added] = groupIndex_.try_emplace(key, groups_.size());
-      if (added) groups_.push_back({kind, m, casts, {}, 0});
+      if (added)
+        groups_.push_back(
+            {kind, m, casts, {}, 0, Vector3{1e30f, 1e30f, 1e30f}, Vector3{-1e30f, -1e30f, -1e30f}});
+      Group& group = groups_[it->second];
+      Vector3 centre{world.at(0, 3), world.at(1, 3), world.at(2, 3)};
+      float scale = std::max({world.MultiplyVector(Vector3::right()).magnitude(),
+                              world.MultiplyVector(Vector3::up()).magnitude(),
+                              world.MultiplyVector(Vector3::forward()).magnitude()});
+      float r = meshRadius_[static_cast<size_t>(kind)] * scale;
+      group.low = lowest(group.low, centre - Vector3{r, r, r});
+      group.high = highest(group.high, centre + Vector3{r, r, r});
       Instance inst;
       std::memcpy(inst.model, world.m, sizeof inst.model);
       normalMatrix(world, inst.normal);
-      groups_[it->second].instances.push_back(inst);
+      group.instances.push_back(inst);
     }
   }
 
@@ -515,6 +564,8 @@ void SceneRenderer::finishBatch(GameObject* root) {
     uint32_t base = static_cast<uint32_t>(part->pending.size() / kFloatsPerVertex);
     for (size_t i = 0; i < mesh.vertices.size(); ++i) {
       Vector3 p = m.world.MultiplyPoint3x4(mesh.vertices[i]);
+      part->low = lowest(part->low, p);
+      part->high = highest(part->high, p);
       const Vector3& v = mesh.normals[i];
       Vector3 n = Vector3{nm[0] * v.x + nm[3] * v.y + nm[6] * v.z, nm[1] * v.x + nm[4] * v.y + nm[7] * v.z,
                           nm[2] * v.x + nm[5] * v.y + nm[8] * v.z}
@@ -561,13 +612,13 @@ void SceneRenderer::bindInstances(size_t firstInstance) {
                           reinterpret_cast<void*>(base + offsetof(Instance, normal) + c * 3 * sizeof(float)));
 }
 
-GlProgram& SceneRenderer::variant(int mode, bool textured, bool shadows) {
-  int key = mode * 4 + (textured ? 2 : 0) + (shadows ? 1 : 0);
+GlProgram& SceneRenderer::variant(int mode, bool textured, bool shadows, bool fog) {
+  int key = mode * 8 + (textured ? 4 : 0) + (shadows ? 2 : 0) + (fog ? 1 : 0);
   Variant& v = variants_[key];
   if (!v.program) {
     std::string fragment = "#version 330 core\n#define MODE " + std::to_string(mode) + "\n#define TEXTURED " +
-                           (textured ? "1" : "0") + "\n#define SHADOWS " + (shadows ? "1" : "0") + "\n" +
-                           kLitFragment;
+                           (textured ? "1" : "0") + "\n#define SHADOWS " + (shadows ? "1" : "0") +
+                           "\n#define FOG " + (fog ? "1" : "0") + "\n" + kLitFragment;
     v.program = std::make_unique<GlProgram>("lit " + std::to_string(key), kLitVertex, fragment.c_str());
     v.program->use();
     glUniform1i(v.program->uniform("uTexture"), 0);
@@ -585,7 +636,6 @@ GlProgram& SceneRenderer::variant(int mode, bool textured, bool shadows) {
     glUniformMatrix4fv(p.uniform("uViewProjection"), 1, GL_FALSE, viewProjection_.m);
     glUniformMatrix4fv(p.uniform("uLight"), 1, GL_FALSE, lightMatrix_.m);
     glUniform1f(p.uniform("uNormalOffset"), 2.0f * kShadowRadius / static_cast<float>(shadowSize_));
-    glUniform1f(p.uniform("uShadowTexel"), 1.0f / static_cast<float>(shadowSize_));
     glUniform3f(p.uniform("uLightDirection"), lightDirection_.x, lightDirection_.y, lightDirection_.z);
     glUniform3f(p.uniform("uLightColor"), lightColor_.r, lightColor_.g, lightColor_.b);
     glUniform1f(p.uniform("uAmbient"), ambient_);
@@ -598,11 +648,10 @@ GlProgram& SceneRenderer::variant(int mode, bool textured, bool shadows) {
   return *current_;
 }
 
-void SceneRenderer::setMaterial(const Material& m, bool shadowPass) {
-  if (shadowPass) return;
+void SceneRenderer::setMaterial(const Material& m, bool fog) {
   int mode = shaderMode(m.shader);
   bool textured = mode == 3 || !m.mainTexture.empty();
-  GlProgram& p = variant(mode, textured, shadowsOn_);
+  GlProgram& p = variant(mode, textured, shadowsOn_, fog);
   if (boundMaterial_ == &m) return;
   boundMaterial_ = &m;
   // The checker shader without a texture of its own shows the checker.
@@ -619,34 +668,94 @@ void SceneRenderer::setMaterial(const Material& m, bool shadowPass) {
   Color candy = colorOf(m, "_CandyColor", c);
   glUniform4f(p.uniform("uColor"), c.r, c.g, c.b, c.a);
   glUniform4f(p.uniform("uCandy"), candy.r, candy.g, candy.b, candy.a);
-  glUniform1f(p.uniform("uSmoothness"), Mathf::Clamp01(m.smoothness));
+  // The highlight narrows and brightens with smoothness; worked out here rather than for every pixel.
+  float smoothness = Mathf::Clamp01(m.smoothness);
+  glUniform1f(p.uniform("uSpecularPower"), std::exp2(10.0f * smoothness + 1.0f));
+  glUniform1f(p.uniform("uSpecularScale"), 0.04f + 0.5f * smoothness * smoothness);
   glUniform1f(p.uniform("uMetallic"), Mathf::Clamp01(m.metallic));
   glUniform4f(p.uniform("uTiling"), scale.x, scale.y, m.mainTextureOffset.x, m.mainTextureOffset.y);
 }
 
-void SceneRenderer::drawGroups(bool transparent, bool shadowPass) {
-  for (const Group& g : groups_) {
-    if (g.instances.empty() || (shadowPass && !g.castShadows)) continue;
-    if (!shadowPass && (mainColor(*g.material).a < 0.999f) != transparent) continue;
-    setMaterial(*g.material, shadowPass);
-    const GpuMesh& mesh = meshes_[static_cast<size_t>(g.mesh)];
-    glBindVertexArray(mesh.vao);
-    bindInstances(g.firstInstance);
-    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(g.instances.size()));
-    ++stats_.drawCalls;
-  }
-  for (auto& [id, batch] : batches_)
-    for (const BatchPart& p : batch.parts) {
-      if (!p.mesh.vao || (shadowPass && !p.castShadows)) continue;
-      const Material& m = p.material ? *p.material : defaultMaterial_;
-      if (!shadowPass && (mainColor(m).a < 0.999f) != transparent) continue;
-      setMaterial(m, shadowPass);
-      glBindVertexArray(p.mesh.vao);
-      bindInstances(0);
-      glDrawElementsInstanced(GL_TRIANGLES, p.mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+void SceneRenderer::drawCasters(bool still) {
+  if (!still)
+    for (const Group& g : groups_) {
+      if (g.instances.empty() || !g.castShadows) continue;
+      const GpuMesh& mesh = meshes_[static_cast<size_t>(g.mesh)];
+      glBindVertexArray(mesh.vao);
+      bindInstances(g.firstInstance);
+      glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                              static_cast<GLsizei>(g.instances.size()));
       ++stats_.drawCalls;
     }
+  if (still)
+    for (auto& [id, batch] : batches_)
+      for (const BatchPart& p : batch.parts) {
+        if (!p.mesh.vao || !p.castShadows) continue;
+        glBindVertexArray(p.mesh.vao);
+        bindInstances(0);
+        glDrawElementsInstanced(GL_TRIANGLES, p.mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+        ++stats_.drawCalls;
+      }
+}
+
+void SceneRenderer::sortDraws(const View& v) {
+  opaque_.clear();
+  transparent_.clear();
+  auto add = [&](Draw d, Vector3 low, Vector3 high) {
+    // The nearest and the farthest point of the bounds from the camera.
+    Vector3 near{std::clamp(v.position.x, low.x, high.x), std::clamp(v.position.y, low.y, high.y),
+                 std::clamp(v.position.z, low.z, high.z)};
+    Vector3 far{std::max(v.position.x - low.x, high.x - v.position.x),
+                std::max(v.position.y - low.y, high.y - v.position.y),
+                std::max(v.position.z - low.z, high.z - v.position.z)};
+    d.nearest = (near - v.position).magnitude();
+    d.farthest = far.magnitude();
+    (mainColor(*d.material).a < 0.999f ? transparent_ : opaque_).push_back(d);
+  };
+  for (const Group& g : groups_)
+    if (!g.instances.empty()) add({&g, nullptr, g.material, g.castShadows}, g.low, g.high);
+  for (auto& [id, batch] : batches_)
+    for (const BatchPart& p : batch.parts)
+      if (p.mesh.vao)
+        add({nullptr, &p, p.material ? p.material.get() : &defaultMaterial_, p.castShadows}, p.low, p.high);
+  // By the farthest point: a small thing near the camera goes first, the ground it stands on last.
+  std::stable_sort(opaque_.begin(), opaque_.end(),
+                   [](const Draw& a, const Draw& b) { return a.farthest < b.farthest; });
+}
+
+void SceneRenderer::drawList(const std::vector<Draw>& draws) {
+  for (const Draw& d : draws) {
+    // Haze only for what reaches past where the fog starts; nearer, its share is nothing anyway.
+    setMaterial(*d.material, fog_.z > 0 && d.farthest > fog_.x);
+    if (d.group) {
+      const GpuMesh& mesh = meshes_[static_cast<size_t>(d.group->mesh)];
+      glBindVertexArray(mesh.vao);
+      bindInstances(d.group->firstInstance);
+      glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                              static_cast<GLsizei>(d.group->instances.size()));
+    } else {
+      glBindVertexArray(d.part->mesh.vao);
+      bindInstances(0);
+      glDrawElementsInstanced(GL_TRIANGLES, d.part->mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+    }
+    ++stats_.drawCalls;
+  }
+}
+
+uint64_t SceneRenderer::shadowSignature(const Matrix4x4& lightMatrix, bool moving) const {
+  uint64_t h = 0x5eedull;
+  for (float f : lightMatrix.m) h = mix(h, floatBits(f));
+  for (const Group& g : groups_) {
+    if (!moving || !g.castShadows) continue;
+    h = mix(h, static_cast<uint64_t>(g.mesh));
+    for (const Instance& i : g.instances)
+      for (float f : i.model) h = mix(h, floatBits(f));
+  }
+  for (const auto& [id, batch] : batches_) {
+    h = mix(mix(h, id), batch.signature);
+    for (const BatchPart& p : batch.parts) h = mix(h, p.castShadows && p.mesh.vao);
+  }
+  return h == 0 ? 1 : h;
 }
 
 void SceneRenderer::drawSky(const View& v, float aspect) {
@@ -683,26 +792,47 @@ void SceneRenderer::drawShadowMap(const View& camera, Matrix4x4& lightMatrix) {
   Matrix4x4 view = viewMatrix(Vector3::zero(), rotation);
   Vector3 focus = camera.position + camera.forward * kShadowLead;
   Vector3 c = view.MultiplyPoint3x4(focus);
-  // Whole texels only, so the shadow edges hold still while the camera moves.
-  float texel = 2.0f * kShadowRadius / static_cast<float>(shadowSize_);
-  c.x = std::floor(c.x / texel) * texel;
-  c.y = std::floor(c.y / texel) * texel;
+  // Whole steps only (whole texels too), so the shadow edges hold still while the camera moves.
+  c.x = std::round(c.x / kShadowStep) * kShadowStep;
+  c.y = std::round(c.y / kShadowStep) * kShadowStep;
+  c.z = std::round(c.z / kShadowStep) * kShadowStep;
   Matrix4x4 projection =
       Matrix4x4::Ortho(c.x - kShadowRadius, c.x + kShadowRadius, c.y - kShadowRadius, c.y + kShadowRadius,
                        c.z - 3 * kShadowRadius, c.z + 3 * kShadowRadius);
   lightMatrix = projection * view;
 
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  // The map still holds this picture when neither the light's box nor any caster moved (a still camera, a
+  // paused game, the menu): drawing it again would only cost the time.
+  uint64_t signature = shadowSignature(lightMatrix, true);
+  if (signature == shadowDrawn_) return;
+  shadowDrawn_ = signature;
   glViewport(0, 0, shadowSize_, shadowSize_);
   glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
   depth_->use();
   current_ = depth_.get();
   glUniformMatrix4fv(depth_->uniform("uViewProjection"), 1, GL_FALSE, lightMatrix.m);
   glDisable(GL_CULL_FACE);  // thin quads cast from either side
-  drawGroups(false, true);
+  if (stillFbo_ && !batches_.empty()) {
+    uint64_t still = shadowSignature(lightMatrix, false);
+    if (still != stillDrawn_) {
+      stillDrawn_ = still;
+      glBindFramebuffer(GL_FRAMEBUFFER, stillFbo_);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      drawCasters(true);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_);
+    glBlitFramebuffer(0, 0, shadowSize_, shadowSize_, 0, 0, shadowSize_, shadowSize_, GL_DEPTH_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    drawCasters(true);
+  }
+  drawCasters(false);
   glEnable(GL_CULL_FACE);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -754,7 +884,10 @@ void SceneRenderer::submit(int width, int height, Vector2 offsetNdc) {
       glClear(GL_DEPTH_BUFFER_BIT);
     }
     viewProjection_ = shift * Matrix4x4::Perspective(v.fov, aspect, v.nearPlane, v.farPlane) * v.view;
-    lightMatrix_ = light;
+    // Light clip space to the map's [0, 1] cube, so the shader samples with it directly.
+    Matrix4x4 toMap =
+        Matrix4x4::TRS(Vector3{0.5f, 0.5f, 0.5f}, Quaternion::identity(), Vector3{0.5f, 0.5f, 0.5f});
+    lightMatrix_ = toMap * light;
     cameraPosition_ = v.position;
     shadowsOn_ = shadows;
     ++viewSerial_;
@@ -763,12 +896,13 @@ void SceneRenderer::submit(int width, int height, Vector2 offsetNdc) {
     glActiveTexture(GL_TEXTURE0);
     boundMaterial_ = nullptr;
 
-    drawGroups(false, false);
+    sortDraws(v);
+    drawList(opaque_);
     if (v.clearColor && hasSky_) drawSky(v, aspect);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    drawGroups(true, false);
+    drawList(transparent_);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }

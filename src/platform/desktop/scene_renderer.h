@@ -62,6 +62,7 @@ class SceneRenderer {
     bool castShadows;
     std::vector<Instance> instances;
     size_t firstInstance = 0;  // in the frame's instance buffer
+    Vector3 low, high;         // the instances' bounds in the world
   };
   struct BatchPart {
     MaterialRef material;
@@ -69,6 +70,15 @@ class SceneRenderer {
     std::vector<float> pending;  // baked vertices waiting for upload
     std::vector<uint32_t> pendingIndices;
     GpuMesh mesh;
+    Vector3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};  // baked bounds in the world
+  };
+  // One draw of the frame's opaque or transparent list: a group, or a part of a static batch.
+  struct Draw {
+    const Group* group = nullptr;
+    const BatchPart* part = nullptr;
+    const Material* material = nullptr;
+    bool castShadows = false;
+    float nearest = 0, farthest = 0;  // from the camera, over the bounds
   };
   struct StaticBatch {
     Ref<GameObject> root;
@@ -97,17 +107,25 @@ class SceneRenderer {
   void releaseBatch(StaticBatch& batch);
   GpuMesh uploadMesh(const std::vector<float>& vertices, const std::vector<uint32_t>& indices);
   void bindInstances(size_t firstInstance);
-  void setMaterial(const Material& m, bool shadowPass);
+  void setMaterial(const Material& m, bool fog);
   void drawShadowMap(const View& camera, Matrix4x4& lightMatrix);
   void drawSky(const View& v, float aspect);
-  void drawGroups(bool transparent, bool shadowPass);
+  // Into the bound shadow framebuffer, with the depth program current: the static batches' casters, or the
+  // others.
+  void drawCasters(bool still);
+  void drawList(const std::vector<Draw>& draws);
+  // Orders this view's draws: opaque ones front to back, so hidden pixels fail the depth test before they
+  // are shaded.
+  void sortDraws(const View& v);
+  // What the shadow map would hold: the light's box and the static casters, and with `moving` the others.
+  uint64_t shadowSignature(const Matrix4x4& lightMatrix, bool moving) const;
 
   struct Variant {
     std::unique_ptr<GlProgram> program;
     int view = -1;  // the view whose uniforms it holds
   };
   // The lit program for a material's shader, made current with this view's uniforms.
-  GlProgram& variant(int mode, bool textured, bool shadows);
+  GlProgram& variant(int mode, bool textured, bool shadows, bool fog);
 
   std::map<int, Variant> variants_;
   std::unique_ptr<GlProgram> depth_;
@@ -123,6 +141,10 @@ class SceneRenderer {
   std::unique_ptr<GlProgram> sky_;
   GLuint skyVao_ = 0;
   GLuint shadowFbo_ = 0, shadowMap_ = 0;
+  // The static batches' shadows alone, copied into the shadow map before the moving casters are drawn
+  // over them: a car driving past trees and houses only redraws itself.
+  GLuint stillFbo_ = 0, stillMap_ = 0;
+  uint64_t stillDrawn_ = 0;
   int shadowSize_ = 1024;
   Material defaultMaterial_;
 
@@ -133,6 +155,9 @@ class SceneRenderer {
   std::vector<Instance> frameInstances_;
   std::unordered_map<uint64_t, StaticBatch> batches_;
   std::vector<Member> members_;  // of the static subtree being walked
+  std::vector<Draw> opaque_, transparent_;
+  std::array<float, 6> meshRadius_{};  // of each primitive mesh around its origin
+  uint64_t shadowDrawn_ = 0;           // what the shadow map holds; 0: nothing yet
   uint64_t signature_ = 0;
   std::array<const PrimitiveMesh*, 6> cpuMeshes_{};                  // kMeshNames order
   std::array<std::vector<std::array<Vector3, 2>>, 6> uvDirections_;  // per vertex, surface run per unit u, v

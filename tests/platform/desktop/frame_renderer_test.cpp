@@ -273,3 +273,37 @@ TEST_F(FrameRendererTest, TexturesOtherThanTheCheckerLieInMetresWhateverTheScale
 }
 
 }  // namespace
+
+TEST_F(FrameRendererTest, AShadowFollowsItsCasterAndStaysWhileNothingMoves) {
+  // Looking straight down from 15 m (world +z up the screen, about 10 pixels a metre), the sun 30 degrees
+  // off the vertical towards +z: a box 4 m up throws its shadow about 2.3 m up the screen from it.
+  GameObject* eye = camera();
+  eye->transform().SetPositionAndRotation({0, 15, 0}, engine::Quaternion::Euler(90, 0, 0));
+  GameObject* sun = world.engine.createObject("Sun");
+  sun->transform().setEulerAngles({60, 0, 0});
+  sun->AddComponent<engine::Light>();
+  auto white = material(Color::white());
+  white->shader = "standard";
+  mesh("plane", white, {0, 0, 0})->transform().setLocalScale({3, 1, 3});
+  GameObject* box = mesh("box", white, {0, 4, 0});
+  GameObject* scenery = world.engine.createObject("Scenery");  // baked, its shadow kept apart
+  scenery->isStatic = true;
+  mesh("box", white, {-6, 4, 0}, scenery);
+  auto brightness = [&](int x, int y) {
+    Pixel p = at(x, y);
+    return p.r + p.g + p.b;
+  };
+  const int shadowY = kHeight / 2 + 24, litY = kHeight / 2 - 30, cx = kWidth / 2;
+
+  draw();
+  int lit = brightness(cx, litY);
+  EXPECT_LT(brightness(cx, shadowY), lit - 60);
+  draw();  // nothing moved: the kept shadow map gives the same picture
+  EXPECT_LT(brightness(cx, shadowY), lit - 60);
+
+  box->transform().setLocalPosition({4, 4, 0});
+  draw();
+  EXPECT_GT(brightness(cx, shadowY), lit - 10);  // where the shadow was is lit again
+  EXPECT_LT(brightness(cx + 42, shadowY), lit - 60);
+  EXPECT_LT(brightness(cx - 62, shadowY), lit - 60);  // the static box's shadow stays
+}
