@@ -203,6 +203,11 @@ void Autopilot::startRun() {
     if (line_[i].wait == kBarrier) findGateParts(i);
   rides_.assign(line_.size(), {});
   committed_.assign(line_.size(), false);
+  // The plans never hold more than the whole line.
+  path_.reserve(line_.size() + 1);
+  distances_.reserve(line_.size());
+  indices_.reserve(line_.size());
+  way_.reserve(line_.size());
   next_ = 0;
   start_ = last_ = car_->transform().position();
   speed_ = 0;

@@ -1,23 +1,19 @@
 #include "level/bar.h"
 
 #include "platform/content/reflect.h"
-#include "state/extension_methods.h"
 
 void Bar::Start() {
-  ExtensionMethods::WaitMethods(
-      this, [this] { Hide(); }, disableime, false, "");
+  StartCoroutine(Cycle());
 }
 
-void Bar::Hide() {
-  if (total_bar) total_bar->SetActive(false);
-  ExtensionMethods::WaitMethods(
-      this, [this] { Show(); }, enableTime, false, "");
-}
-
-void Bar::Show() {
-  if (total_bar) total_bar->SetActive(true);
-  ExtensionMethods::WaitMethods(
-      this, [this] { Hide(); }, disableime, false, "");
+// One routine for the barrier's whole life: closed for `disableime`, open for `enableTime`, and again.
+engine::Coroutine Bar::Cycle() {
+  for (;;) {
+    co_await engine::WaitForSecondsRealtime{disableime};
+    if (total_bar) total_bar->SetActive(false);
+    co_await engine::WaitForSecondsRealtime{enableTime};
+    if (total_bar) total_bar->SetActive(true);
+  }
 }
 
 BARRICADE_COMPONENT(Bar) {

@@ -1,5 +1,6 @@
 #pragma once
 // A barrier shown and hidden in turn on real-time waits, so it keeps cycling while the game is paused.
+#include "platform/core/coroutine.h"
 #include "platform/core/game_object.h"
 
 class Bar : public engine::Component {
@@ -11,6 +12,5 @@ class Bar : public engine::Component {
   void Start() override;
 
  private:
-  void Hide();
-  void Show();
+  engine::Coroutine Cycle();
 };
