@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, FrameAllocations,
                                          Case{"level 1", "Level", 1, "all=fill", "wait 3\n", 20},
                                          Case{"level 560", "Level", 560, "all=fill", "wait 3\n", 150},
                                          Case{"level 1, autopilot driving", "Level", 1, "all=fill",
-                                              "autopilot on\nwait 3\n", 450}),
+                                              "autopilot on\nwait 3\n", 250}),
                          [](const testing::TestParamInfo<Case>& info) {
                            std::string name = info.param.name;
                            std::string out;

@@ -137,16 +137,19 @@ void Input::poll(Engine& engine) {
   bool realHeldBefore[kMouseButtons];
   std::copy(std::begin(f.realMouseHeld), std::end(f.realMouseHeld), realHeldBefore);
 
+  // Events that must wait move to the front of the queue, which keeps its room for the next frame.
   std::set<std::string> changed, blocked;
-  std::vector<InputState::RawEvent> later;
-  for (const auto& e : f.raw.events_) {
-    std::string key = eventKey(e);
-    if (blocked.count(key) || !apply(f, e, changed)) {
+  auto& events = f.raw.events_;
+  size_t waiting = 0;
+  for (size_t i = 0; i < events.size(); ++i) {
+    std::string key = eventKey(events[i]);
+    if (blocked.count(key) || !apply(f, events[i], changed)) {
       blocked.insert(key);
-      later.push_back(e);
+      if (waiting != i) events[waiting] = std::move(events[i]);
+      ++waiting;
     }
   }
-  f.raw.events_ = std::move(later);
+  events.erase(events.begin() + static_cast<std::ptrdiff_t>(waiting), events.end());
 
   f.touches.clear();
   for (auto& finger : f.fingers) {
@@ -183,7 +186,8 @@ void Input::poll(Engine& engine) {
     }
     if (f.raw.mouseFinger >= 0) {
       for (const Touch& t : f.touches)
-        if (t.fingerId == f.raw.mouseFinger && t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled)
+        if (t.fingerId == f.raw.mouseFinger && t.phase != TouchPhase::Ended &&
+            t.phase != TouchPhase::Canceled)
           f.mouseHeld[0] = true;
       f.mouseDown[0] = f.mouseHeld[0] && !leftBefore;
       f.mouseUp[0] = !f.mouseHeld[0] && leftBefore;

@@ -75,10 +75,10 @@ bool isKeyName(const std::string& name) {
 void KeyShortcuts::beginFrame() {
   InputState& in = Input::state();
   // Reading may queue finger events; they are this system's own and are not read back.
-  std::vector<InputState::RawEvent> fresh;
+  fresh_.clear();
   const auto& pending = in.pending();
-  for (size_t i = std::min(seen_, pending.size()); i < pending.size(); ++i) fresh.push_back(pending[i]);
-  for (const auto& e : fresh) {
+  for (size_t i = std::min(seen_, pending.size()); i < pending.size(); ++i) fresh_.push_back(pending[i]);
+  for (const auto& e : fresh_) {
     if (e.kind == InputState::Kind::KeyDown) keyDown(e.key);
     if (e.kind == InputState::Kind::KeyUp) keyUp(e.key);
   }

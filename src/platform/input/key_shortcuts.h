@@ -14,6 +14,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
+#include "platform/input/input.h"
 
 namespace engine {
 
@@ -50,6 +51,7 @@ class KeyShortcuts final : public EngineSystem {
   void steer();
 
   size_t seen_ = 0;  // queued input events already read (left over from the last poll)
+  std::vector<InputState::RawEvent> fresh_;  // this frame's unread events; kept to reuse its room
   Hold gas_, brake_, gear_, left_, right_;
   Hold wheel_;
   Vector2 wheelCentre_;

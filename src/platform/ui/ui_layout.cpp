@@ -310,8 +310,11 @@ void rootCanvasesInOrder(std::vector<Canvas*>& roots) {
   for (Canvas* c : Canvas::all())
     if (c->isActiveAndEnabled() && ui_detail::liveInWorld(c->gameObject()) && c->isRootCanvas())
       roots.push_back(c);
-  std::stable_sort(roots.begin(), roots.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  // An insertion sort: stable, and without the scratch buffer std::stable_sort takes on every call. A screen
+  // has a handful of root canvases.
+  for (size_t i = 1; i < roots.size(); ++i)
+    for (size_t j = i; j > 0 && roots[j]->sortingOrder < roots[j - 1]->sortingOrder; --j)
+      std::swap(roots[j], roots[j - 1]);
 }
 
 // One walk of a canvas tree in drawing order, carrying each object's frame and whether its canvas groups let
