@@ -6,16 +6,19 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "controls/autopilot.h"
 #include "diagnostics/simple_logger.h"
+#include "diagnostics/soak_monkey.h"
 #include "platform/automation/automation.h"
 #include "platform/core/runtime.h"
 #include "platform/desktop/desktop_entry.h"
@@ -31,8 +34,10 @@ using engine::RuntimeOptions;
 // Applies a value to the options; returns what is wrong with it, empty when it is fine.
 using Apply = std::function<std::string(RuntimeOptions&, const std::string&)>;
 
-bool logAds = false;     // --log-ads
-bool autopilot = false;  // --autopilot
+bool logAds = false;               // --log-ads
+bool autopilot = false;            // --autopilot
+std::optional<uint64_t> soakSeed;  // --soak
+double soakSeconds = 120;          // --soak-seconds
 
 struct Option {
   std::string name;
@@ -162,6 +167,19 @@ const std::vector<Option>& optionTable() {
          autopilot = true;
          return std::string();
        }},
+      {"--soak", "SEED",
+       "play as the soak monkey from this seed, checking the game after every frame (docs/soak.md)",
+       [](RuntimeOptions& o, const std::string& v) -> std::string {
+         uint64_t seed = 0;
+         auto r = std::from_chars(v.data(), v.data() + v.size(), seed);
+         if (r.ec != std::errc() || r.ptr != v.data() + v.size())
+           return "needs a whole number, not \"" + v + "\"";
+         soakSeed = seed;
+         o.headless = true;
+         return "";
+       }},
+      {"--soak-seconds", "SECONDS", "how long the soak monkey plays (default 120, at most 604800)",
+       seconds(1, [](RuntimeOptions&, double d) { soakSeconds = d; })},
       {"--quiet", "", "no log lines on standard error",
        [](RuntimeOptions& o, const std::string&) {
          o.logToStderr = false;
@@ -274,6 +292,7 @@ int run(RuntimeOptions& options, const std::vector<engine::ScriptLine>& script) 
     if (!engine::desktop::run) return usageError("this build has no desktop window; use --headless");
     return engine::desktop::run(runtime);
   }
+  if (soakSeed) return soak::play(runtime, *soakSeed, soakSeconds, std::cout);
   if (!runtime.start()) {
     std::cerr << "barricade: the game could not start: " << engine.lastLoadError() << "\n";
     return 1;
@@ -336,6 +355,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+
+  if (soakSeed) soak::applyProfile(*soakSeed, options);
 
   int status = 1;
   try {
