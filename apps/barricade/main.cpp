@@ -34,8 +34,9 @@ using engine::RuntimeOptions;
 // Applies a value to the options; returns what is wrong with it, empty when it is fine.
 using Apply = std::function<std::string(RuntimeOptions&, const std::string&)>;
 
-bool logAds = false;               // --log-ads
-bool autopilot = false;            // --autopilot
+bool logAds = false;     // --log-ads
+bool autopilot = false;  // --autopilot
+
 std::optional<uint64_t> soakSeed;  // --soak
 double soakSeconds = 120;          // --soak-seconds
 
