@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <ostream>
+#include <set>
 
 #include "controls/autopilot.h"
 #include "level/game_design.h"
@@ -12,6 +14,7 @@
 #include "platform/sdk/admob_sdk.h"
 #include "platform/sdk/consent_sdk.h"
 #include "platform/services/clock.h"
+#include "platform/services/log.h"
 #include "platform/services/settings_store.h"
 #include "platform/ui/ui.h"
 #include "state/scene_refs.h"
@@ -357,6 +360,10 @@ void Checker::report(engine::Engine& engine, const std::string& rule, const std:
        << " " << what << std::endl;
 }
 
+void Checker::exception(engine::Engine& engine, const std::string& message) {
+  report(engine, "exception", "exception: " + message);
+}
+
 void Checker::afterFrame(engine::Engine& engine, double frameDt) {
   using scene_refs::isShown;
   engine::SettingsStore* store = engine.settings();
@@ -424,6 +431,20 @@ int play(engine::Runtime& runtime, uint64_t seed, double seconds, std::ostream& 
   }
   Player player(runtime, seed);
   Checker checker(seed, out);
+  // Exceptions the engine caught and logged count as findings; error lines are noted once each.
+  std::mutex logged;
+  std::vector<std::pair<engine::LogType, std::string>> lines;
+  const int subscription =
+      engine::Log::subscribe([&](const std::string& message, const std::string&, engine::LogType type) {
+        if (type != engine::LogType::Error && type != engine::LogType::Exception) return;
+        std::lock_guard lock(logged);
+        lines.emplace_back(type, message);
+      });
+  struct Unsubscribe {
+    int id;
+    ~Unsubscribe() { engine::Log::unsubscribe(id); }
+  } unsubscribe{subscription};
+  std::set<std::string> noted;
   const double dt = runtime.options().frameDt;
   const long long frames = std::llround(seconds / dt);
   long long played = 0;
@@ -435,6 +456,17 @@ int play(engine::Runtime& runtime, uint64_t seed, double seconds, std::ostream& 
     const std::string& name = engine.activeScene().name;
     if (("," + scenes + ",").find("," + name + ",") == std::string::npos)
       scenes += (scenes.empty() ? "" : ",") + name;
+    std::vector<std::pair<engine::LogType, std::string>> batch;
+    {
+      std::lock_guard lock(logged);
+      batch.swap(lines);
+    }
+    for (const auto& [type, message] : batch) {
+      if (type == engine::LogType::Exception || message.find(" threw") != std::string::npos)
+        checker.exception(engine, message);
+      else if (noted.size() < 20 && noted.insert(message).second)
+        out << "soak: seed=" << seed << " note: logged error: " << message << std::endl;
+    }
   }
   out << "soak: seed=" << seed << " played " << played << " frames, " << checker.findings() << " findings ("
       << scenes << ")" << std::endl;

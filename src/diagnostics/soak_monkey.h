@@ -65,6 +65,8 @@ class Checker {
   Checker(uint64_t seed, std::ostream& out) : seed_(seed), out_(out) {}
   // Reads the state after one frame of `engine`; `frameDt` is the real seconds the frame took.
   void afterFrame(engine::Engine& engine, double frameDt);
+  // An exception the engine caught and logged (a task or handler that threw).
+  void exception(engine::Engine& engine, const std::string& message);
   int findings() const { return findings_; }
 
   static constexpr double kCoverLimit = 3.0;      // seconds of cover with no advert on screen
