@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <mutex>
 #include <ostream>
 #include <set>
@@ -191,7 +193,7 @@ class Player {
       return;
     }
     act();
-    idle_ = r_.chance(0.3) ? r_.between(30, 600) : r_.between(0, 40);
+    idle_ = r_.chance(0.15) ? r_.between(30, 300) : r_.between(0, 20);
   }
 
  private:
@@ -206,7 +208,13 @@ class Player {
     return out;
   }
 
+  bool driving() const {
+    const Game_Design* level = Game_Design::Instance();
+    return level && scene_refs::isShown(level->GamePlaypanel);
+  }
+
   Vector2 anywhere() {
+    targetName_ = "anywhere";
     const auto& s = engine_.context().screen;
     return {static_cast<float>(r_.uniform(0, s.width)), static_cast<float>(r_.uniform(0, s.height))};
   }
@@ -214,13 +222,21 @@ class Player {
   // A target: a reachable object (a button when `buttonsOnly`), else any point.
   Vector2 target(bool buttonsOnly) {
     std::vector<GameObject*> found = reachable(buttonsOnly);
-    // Quitting ends the session: the quit question's "yes" gets a tap only now and then.
+    // Quitting ends the session, and a pause while driving keeps levels from ever ending: those get a tap
+    // only now and then.
+    const bool driving = this->driving();
     std::erase_if(found, [&](GameObject* g) {
-      return g->name() == "yes" && g->transform().parent() &&
-             g->transform().parent()->gameObject()->name() == "Quit_Panel" && !r_.chance(0.05);
+      if (g->name() == "yes" && g->path().find("Quit_Panel/") != std::string::npos) return !r_.chance(0.02);
+      if (driving && (g->name() == "pause" || g->name() == "setting")) return !r_.chance(0.2);
+      return false;
     });
-    if (found.empty()) return anywhere();
-    return centreOf(found[r_.below(static_cast<int>(found.size()))]);
+    if (found.empty()) {
+      targetName_ = "nothing";
+      return anywhere();
+    }
+    GameObject* g = found[r_.below(static_cast<int>(found.size()))];
+    targetName_ = g->path();
+    return centreOf(g);
   }
 
   int freeFinger() {
@@ -231,6 +247,8 @@ class Player {
 
   void press(Vector2 at, Vector2 by, int frames) {
     Press p{freeFinger(), at, by, std::max(1, frames), 0};
+    trace("finger " + std::to_string(p.finger) + " on " + targetName_ + " for " + std::to_string(p.frames) +
+          " frames" + (by.x != 0 || by.y != 0 ? " moving" : ""));
     engine::Input::state().fingerDown(p.finger, at);
     presses_.push_back(p);
   }
@@ -294,6 +312,7 @@ class Player {
         break;
     }
     clock->setUtcMillis(clock->utcMillis() + by);
+    trace("clock to " + clock->localNow().toString("yyyy-MM-ddTHH:mm:ss"));
   }
 
   void act() {
@@ -311,8 +330,11 @@ class Player {
               r_.between(1, 180));
     } else if (roll < 64) {  // a finger anywhere
       press(anywhere(), {}, r_.between(1, 10));
-    } else if (roll < 71) {  // the back key
-      in.pressKey("escape");
+    } else if (roll < 71) {  // the back key (which pauses a level: less often while driving)
+      if (!driving() || r_.chance(0.25)) {
+        trace("back key");
+        in.pressKey("escape");
+      }
     } else if (roll < 76) {  // the keyboard's driving keys
       if (keyFrames_ == 0) {
         key_ = pick(r_, {"up", "down", "left", "right", "r", "space"});
@@ -323,9 +345,10 @@ class Player {
       in.acceleration = {static_cast<float>(r_.uniform(-1, 1)), static_cast<float>(r_.uniform(-1, 1)),
                          static_cast<float>(r_.uniform(-1, 0))};
     } else if (roll < 85) {  // a stretch of autopilot
-      if (autopilotFrames_ == 0) {
+      if (autopilotFrames_ == 0 && driving()) {
         Autopilot::of(engine_).setOn(true);
-        autopilotFrames_ = r_.between(300, 4800);
+        trace("autopilot on");
+        autopilotFrames_ = r_.between(600, 5400);
       }
     } else if (roll < 89) {
       jumpClock();
@@ -338,9 +361,18 @@ class Player {
     // else: nothing this time
   }
 
+  // BARRICADE_SOAK_TRACE=1 prints every move on standard error, to follow a finding.
+  void trace(const std::string& what) {
+    if (trace_)
+      std::cerr << "soak: frame " << engine_.frameCount() << " " << engine_.activeScene().name << ": " << what
+                << std::endl;
+  }
+
   engine::Runtime& runtime_;
   engine::Engine& engine_;
   Random r_;
+  bool trace_ = std::getenv("BARRICADE_SOAK_TRACE") != nullptr;
+  std::string targetName_;
   std::vector<Press> presses_;
   std::string key_;
   int keyFrames_ = 0;
