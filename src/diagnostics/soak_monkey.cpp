@@ -141,6 +141,12 @@ void prepareSave(Random& r, engine::SettingsStore& store) {
   }
 }
 
+// The level scene's controller. Other scenes have none, and asking for it there would search the whole scene
+// every frame.
+Game_Design* levelController(const engine::Engine& engine) {
+  return engine.activeScene().name == "Level" ? Game_Design::Instance() : nullptr;
+}
+
 // ---------------------------------------------------------------- the player
 
 bool takesFingers(GameObject* g) {
@@ -197,19 +203,20 @@ class Player {
   }
 
  private:
-  std::vector<GameObject*> reachable(bool buttonsOnly) {
+  // Objects that take a finger (buttons only, when asked); whether a finger reaches one is asked of the
+  // few drawn, not of all of them.
+  std::vector<GameObject*> candidates(bool buttonsOnly) {
     std::vector<GameObject*> out;
     engine_.forEachObject([&](GameObject* g) {
       if (g->destroyPending() || !g->activeInHierarchy()) return;
-      if (buttonsOnly ? !g->GetComponent<engine::Button>() : false) return;
-      if (!takesFingers(g) || !engine::RectTransform::frameOf(g).onCanvas) return;
-      if (engine::UI::reachedAtItsCentre(g)) out.push_back(g);
+      if (buttonsOnly && !g->GetComponent<engine::Button>()) return;
+      if (takesFingers(g) && engine::RectTransform::frameOf(g).onCanvas) out.push_back(g);
     });
     return out;
   }
 
   bool driving() const {
-    const Game_Design* level = Game_Design::Instance();
+    const Game_Design* level = levelController(engine_);
     return level && scene_refs::isShown(level->GamePlaypanel);
   }
 
@@ -221,22 +228,24 @@ class Player {
 
   // A target: a reachable object (a button when `buttonsOnly`), else any point.
   Vector2 target(bool buttonsOnly) {
-    std::vector<GameObject*> found = reachable(buttonsOnly);
-    // Quitting ends the session, and a pause while driving keeps levels from ever ending: those get a tap
-    // only now and then.
+    std::vector<GameObject*> found = candidates(buttonsOnly);
     const bool driving = this->driving();
-    std::erase_if(found, [&](GameObject* g) {
-      if (g->name() == "yes" && g->path().find("Quit_Panel/") != std::string::npos) return !r_.chance(0.02);
-      if (driving && (g->name() == "pause" || g->name() == "setting")) return !r_.chance(0.2);
-      return false;
-    });
-    if (found.empty()) {
-      targetName_ = "nothing";
-      return anywhere();
+    for (int tries = 0; tries < 16 && !found.empty(); ++tries) {
+      const int i = r_.below(static_cast<int>(found.size()));
+      GameObject* g = found[i];
+      found[i] = found.back();
+      found.pop_back();
+      // Quitting ends the session, and a pause while driving keeps levels from ever ending: those get a
+      // tap only now and then.
+      if (g->name() == "yes" && g->path().find("Quit_Panel/") != std::string::npos && !r_.chance(0.02))
+        continue;
+      if (driving && (g->name() == "pause" || g->name() == "setting") && !r_.chance(0.2)) continue;
+      if (!engine::UI::reachedAtItsCentre(g)) continue;
+      targetName_ = g->path();
+      return centreOf(g);
     }
-    GameObject* g = found[r_.below(static_cast<int>(found.size()))];
-    targetName_ = g->path();
-    return centreOf(g);
+    targetName_ = "nothing";
+    return anywhere();
   }
 
   int freeFinger() {
@@ -415,7 +424,7 @@ void Checker::afterFrame(engine::Engine& engine, double frameDt) {
   if (car != 0 && !(store->HasKey(lock) && store->GetInt(lock, 1) == 0))
     report(engine, "car", "stored car " + std::to_string(car) + " is not owned");
 
-  Game_Design* level_ = Game_Design::Instance();
+  Game_Design* level_ = levelController(engine);
   if (engine.timeScale == 0 && !(level_ && isShown(level_->Pausepanel)) && !engine.find("pausePanel"))
     report(engine, "timescale", "time scale 0 with no pause panel shown");
 
