@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "controls/autopilot.h"
 #include "desktop_plugin.h"
 #include "diagnostics/simple_logger.h"
+#include "diagnostics/soak_monkey.h"
 #include "platform/automation/automation.h"
 #include "platform/automation/replay.h"
 #include "platform/core/runtime.h"
@@ -37,6 +39,9 @@ using Apply = std::function<std::string(RuntimeOptions&, const std::string&)>;
 bool logAds = false;                                          // --log-ads
 bool autopilot = false;                                       // --autopilot
 std::optional<std::filesystem::path> recordFile, replayFile;  // --record, --replay
+
+std::optional<uint64_t> soakSeed;  // --soak
+double soakSeconds = 120;          // --soak-seconds
 
 struct Option {
   std::string name;
@@ -171,6 +176,19 @@ const std::vector<Option>& optionTable() {
        [](RuntimeOptions&, const std::string& v) { return (recordFile = v, std::string()); }},
       {"--replay", "FILE", "play a --record file headless in an empty save folder; status 1 if it diverges",
        [](RuntimeOptions&, const std::string& v) { return (replayFile = v, std::string()); }},
+      {"--soak", "SEED",
+       "play as the soak monkey from this seed, checking the game after every frame (docs/soak.md)",
+       [](RuntimeOptions& o, const std::string& v) -> std::string {
+         uint64_t seed = 0;
+         auto r = std::from_chars(v.data(), v.data() + v.size(), seed);
+         if (r.ec != std::errc() || r.ptr != v.data() + v.size())
+           return "needs a whole number, not \"" + v + "\"";
+         soakSeed = seed;
+         o.headless = true;
+         return "";
+       }},
+      {"--soak-seconds", "SECONDS", "how long the soak monkey plays (default 120, at most 604800)",
+       seconds(1, [](RuntimeOptions&, double d) { soakSeconds = d; })},
       {"--quiet", "", "no log lines on standard error",
        [](RuntimeOptions& o, const std::string&) {
          o.logToStderr = false;
@@ -296,6 +314,7 @@ int play(engine::Runtime& runtime, const std::vector<engine::ScriptLine>& script
     if (!barricade::loadDesktop(why)) return usageError(why + "; use --headless");
     return engine::desktop::run(runtime);
   }
+  if (soakSeed) return soak::play(runtime, *soakSeed, soakSeconds, std::cout);
   if (!runtime.start()) {
     std::cerr << "barricade: the game could not start: " << engine.lastLoadError() << "\n";
     return 1;
@@ -361,6 +380,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+
+  if (soakSeed) soak::applyProfile(*soakSeed, options);
 
   int status = 1;
   try {

@@ -23,6 +23,10 @@ void loadInterstitial() {
 
 }  // namespace
 
+void Test::Awake() {
+  engine::Time::setTimeScale(1);
+}
+
 void Test::GamePlayDesign(const std::string& name) {
   AdManager* m = AdManager::Instance();
   if (name == "pause") {

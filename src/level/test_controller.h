@@ -22,6 +22,9 @@ class Test : public engine::Component {
   // "pause", "resume", "menu", "restart", "next", "skip", "won", "failed"; any other text does nothing.
   void GamePlayDesign(const std::string& name);
 
+  // The scene starts with time running, also when it was reloaded from the pause panel.
+  void Awake() override;
+
   void GamePaused();
   void SkipLevel();
   void ShowLevelText(const std::string& textLabel);

@@ -83,6 +83,19 @@ TEST_F(TestControllerTest, NextAndRestartReloadTheSceneAndMenuGoesOneSceneBack) 
   EXPECT_TRUE(world.engine.find("LevelRoot"));
 }
 
+// A restart or a way back from the pause panel starts the scene again with time running.
+TEST_F(TestControllerTest, LeavingThePausePanelByAReloadRestartsTime) {
+  for (const char* name : {"restart", "next"}) {
+    test()->GamePlayDesign("pause");
+    ASSERT_TRUE(shown("pausePanel"));
+    ASSERT_EQ(engine::Time::timeScale(), 0.0f);
+    test()->GamePlayDesign(name);
+    world.frames(1);
+    EXPECT_FALSE(shown("pausePanel")) << name;
+    EXPECT_EQ(engine::Time::timeScale(), 1.0f) << name;
+  }
+}
+
 TEST_F(TestControllerTest, SkipWithoutARewardedAdvertOnlyDisablesTheButton) {
   test()->GamePlayDesign("skip");
   world.frames(2);
