@@ -81,17 +81,16 @@ TEST(SoakMonkey, CheckerReportsEachBrokenRuleOnce) {
 TEST(SoakMonkey, BinaryPlaysASeedTheSameWayTwice) {
   TempDir dir;
   auto play = [&](const std::string& save) {
-    return runCommand(std::string(BARRICADE_BINARY) +
-                      " --assets " BARRICADE_ASSETS_DIR
-                      " --quiet --soak 11 "
-                      "--soak-seconds 20 --save-dir " +
-                      (dir.path() / save).string() + " 2>&1");
+    std::string command =
+        BARRICADE_BINARY " --assets " BARRICADE_ASSETS_DIR " --quiet --soak 11 --soak-seconds 20";
+    command += " --save-dir " + (dir.path() / save).string() + " 2>&1";
+    return runCommand(command);
   };
   const auto first = play("a");
   EXPECT_EQ(first.status, 0) << first.out;
   EXPECT_NE(first.out.find("soak: seed=11 played 1200 frames, 0 findings"), std::string::npos) << first.out;
   EXPECT_EQ(play("b").out, first.out);
-  EXPECT_EQ(runCommand(std::string(BARRICADE_BINARY) + " --soak x 2>&1").status, 2);
+  EXPECT_EQ(runCommand(BARRICADE_BINARY " --soak x 2>&1").status, 2);
 }
 
 }  // namespace
