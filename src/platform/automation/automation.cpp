@@ -187,19 +187,7 @@ void addCoreCommands() {
          const std::string& what = l.args[0];
          std::ostream& out = ctx.out();
          if (what == "prefs") {
-           for (const auto& e : store(ctx).entries()) {
-             json j = {{"key", e.key}};
-             switch (e.kind) {
-               case SettingsStore::Kind::Int:
-                 j["type"] = "int", j["value"] = e.i;
-                 break;
-               case SettingsStore::Kind::Float:
-                 j["type"] = "float", j["value"] = e.f;
-                 break;
-               case SettingsStore::Kind::String:
-                 j["type"] = "string", j["value"] = e.s;
-                 break;
-             }
+           for (const json& j : Automation::storeEntries(store(ctx))) {
              out << text::jsonLine(j) << "\n";
            }
          } else if (what == "events") {
@@ -313,6 +301,26 @@ std::string Automation::checkTolerance(const std::string& s) {
 
 std::string Automation::checkBool(const std::string& s) {
   return s == "true" || s == "false" ? "" : "\"" + s + "\" is not true or false";
+}
+
+json Automation::storeEntries(const SettingsStore& store) {
+  json list = json::array();
+  for (const auto& e : store.entries()) {
+    json j = {{"key", e.key}};
+    switch (e.kind) {
+      case SettingsStore::Kind::Int:
+        j["type"] = "int", j["value"] = e.i;
+        break;
+      case SettingsStore::Kind::Float:
+        j["type"] = "float", j["value"] = e.f;
+        break;
+      case SettingsStore::Kind::String:
+        j["type"] = "string", j["value"] = e.s;
+        break;
+    }
+    list.push_back(j);
+  }
+  return list;
 }
 
 std::string Automation::checkPngFile(const std::string& s) {

@@ -14,6 +14,7 @@
 namespace engine {
 
 class Runtime;
+class SettingsStore;
 class GameObject;
 
 struct ScriptLine {
@@ -92,6 +93,8 @@ class Automation {
   // can write over a store, a log or a script of the game. The file itself is written through
   // writeNamedFile: exactly the named file, never through a link.
   static std::string checkPngFile(const std::string& s);
+  // Every store entry as {"key", "type", "value"}, sorted by key: what `dump prefs` prints, one a line.
+  static nlohmann::json storeEntries(const SettingsStore& store);
 };
 
 }  // namespace engine

@@ -82,23 +82,7 @@ bool live(GameObject* g) {
 }
 
 json storeEntries(const SettingsStore& store) {
-  json list = json::array();
-  for (const auto& e : store.entries()) {
-    json j = {{"key", e.key}};
-    switch (e.kind) {
-      case SettingsStore::Kind::Int:
-        j["type"] = "int", j["value"] = e.i;
-        break;
-      case SettingsStore::Kind::Float:
-        j["type"] = "float", j["value"] = e.f;
-        break;
-      case SettingsStore::Kind::String:
-        j["type"] = "string", j["value"] = e.s;
-        break;
-    }
-    list.push_back(j);
-  }
-  return list;
+  return Automation::storeEntries(store);
 }
 
 // Puts the recorded entries in place of whatever the store holds; false when an entry is malformed.
