@@ -34,7 +34,15 @@ constexpr int kPlane = 4;
 const Color kSky{1.25f, 1.3f, 1.4f, 1};
 const Color kGround{0.62f, 0.58f, 0.54f, 1};
 
-const char* kLitVertex = R"(#version 330 core
+// Materials at least this smooth get their highlight worked out for every pixel (the car's paint, poles,
+// water). Rougher ones, most of the ground and walls, would show it only as a faint broad sheen: they are
+// lit per vertex, which on a flat face under the sun is exactly the same light.
+constexpr float kHighlightSmoothness = 0.5f;
+
+// MODE (0 standard, 1 metallic, 2 unlit, 3 checker), TEXTURED, SHADOWS, FOG and HIGHLIGHT are defined in
+// front of both stages: a software rasteriser runs both sides of every branch, so each combination is its
+// own program, and what a pixel does not use is not interpolated for it either.
+const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -47,29 +55,73 @@ uniform mat4 uLight;
 uniform float uNormalOffset;
 uniform float uMetric;  // 1: uv in metres along the face, 0: the mesh's uv
 uniform vec4 uTiling;   // scale xy, offset zw
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform float uAmbient;
+uniform vec3 uSky;
+uniform vec3 uGround;
+uniform vec3 uCamera;
+uniform vec3 uForward;  // the camera's
+uniform vec3 uFog;      // start, 1 / (end - start), the share at the end
+#if TEXTURED
+out vec2 vUv;
+#endif
+#if SHADOWS && MODE != 2
+out vec3 vLight;
+#endif
+#if FOG
+out float vFog;
+#endif
+#if HIGHLIGHT
 out vec3 vWorld;
 out vec3 vNormal;
-out vec2 vUv;
-out vec3 vLight;
+#elif MODE != 2
+out vec3 vAmbient;
+out vec3 vDirect;
+#endif
 void main() {
   vec4 world = aModel * vec4(aPosition, 1.0);
-  vWorld = world.xyz;
-  vNormal = normalize(aNormalMatrix * aNormal);
+  vec3 n = normalize(aNormalMatrix * aNormal);
+#if TEXTURED
   mat3 m = mat3(aModel);
   vec2 metres = vec2(length(m * aTangentU), length(m * aTangentV));
   vUv = aUv * mix(vec2(1.0), metres, uMetric) * uTiling.xy + uTiling.zw;
-  vLight = (uLight * vec4(vWorld + vNormal * uNormalOffset, 1.0)).xyz;  // an orthographic light: w is 1
+#endif
+#if SHADOWS && MODE != 2
+  vLight = (uLight * vec4(world.xyz + n * uNormalOffset, 1.0)).xyz;  // an orthographic light: w is 1
+#endif
+#if FOG
+  // The haze goes by the depth along the view, which the rasteriser interpolates exactly over any face.
+  vFog = (dot(world.xyz - uCamera, uForward) - uFog.x) * uFog.y;
+#endif
+#if HIGHLIGHT
+  vWorld = world.xyz;
+  vNormal = n;
+#elif MODE != 2
+  vAmbient = mix(uGround, uSky, n.y * 0.5 + 0.5) * uAmbient;
+  vDirect = uLightColor * max(dot(n, -uLightDirection), 0.0);
+#endif
   gl_Position = uViewProjection * world;
 }
 )";
 
-// MODE (0 standard, 1 metallic, 2 unlit, 3 checker), TEXTURED, SHADOWS and FOG are defined in front of this:
-// a software rasteriser runs both sides of every branch, so each combination is its own program.
 const char* kLitFragment = R"(
+#if TEXTURED
+in vec2 vUv;
+#endif
+#if SHADOWS && MODE != 2
+in vec3 vLight;
+#endif
+#if FOG
+in float vFog;
+#endif
+#if HIGHLIGHT
 in vec3 vWorld;
 in vec3 vNormal;
-in vec2 vUv;
-in vec3 vLight;
+#elif MODE != 2
+in vec3 vAmbient;
+in vec3 vDirect;
+#endif
 uniform vec4 uColor;
 uniform vec4 uCandy;
 uniform float uSpecularPower;  // the highlight's exponent and strength, from the material's smoothness
@@ -84,20 +136,19 @@ uniform vec3 uGround;
 uniform vec3 uCamera;
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uFogColor;
-uniform vec3 uFog;  // start, 1 / (end - start), the share at the end
+uniform vec3 uFog;
 out vec4 fragColor;
 
-vec3 haze(vec3 c, float distance) {
+vec3 haze(vec3 c) {
 #if FOG
-  float f = clamp((distance - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
-  return mix(c, uFogColor, f);
+  return mix(c, uFogColor, clamp(vFog, 0.0, 1.0) * uFog.z);
 #else
   return c;
 #endif
 }
 
 float lit() {
-#if SHADOWS
+#if SHADOWS && MODE != 2
   // vLight is already in the map's [0, 1] cube. Past its sides the border reads as lit, and past its far
   // end the depth is held at the far plane, which the map's clear value passes. One filtered tap compares
   // the four nearest texels.
@@ -113,13 +164,13 @@ void main() {
   base *= texture(uTexture, vUv);
 #endif
 #if MODE == 2
-  fragColor = vec4(haze(base.rgb, length(uCamera - vWorld)), base.a);
+  fragColor = vec4(haze(base.rgb), base.a);
+#elif !HIGHLIGHT
+  fragColor = vec4(haze(base.rgb * (vAmbient + vDirect * lit())), base.a);
 #else
   vec3 n = normalize(vNormal);
   vec3 l = -uLightDirection;
-  vec3 toCamera = uCamera - vWorld;
-  float distance = length(toCamera);
-  vec3 v = toCamera / distance;
+  vec3 v = normalize(uCamera - vWorld);
   float diffuse = max(dot(n, l), 0.0);
   float shadow = lit();
   vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5) * uAmbient;
@@ -142,7 +193,7 @@ void main() {
   specular *= 2.0;
 #endif
   vec3 light = uLightColor * diffuse * shadow;
-  fragColor = vec4(haze(albedo * (ambient + light) + uLightColor * specular * shadow + extra, distance), base.a);
+  fragColor = vec4(haze(albedo * (ambient + light) + uLightColor * specular * shadow + extra), base.a);
 #endif
 }
 )";
@@ -612,14 +663,16 @@ void SceneRenderer::bindInstances(size_t firstInstance) {
                           reinterpret_cast<void*>(base + offsetof(Instance, normal) + c * 3 * sizeof(float)));
 }
 
-GlProgram& SceneRenderer::variant(int mode, bool textured, bool shadows, bool fog) {
-  int key = mode * 8 + (textured ? 4 : 0) + (shadows ? 2 : 0) + (fog ? 1 : 0);
+GlProgram& SceneRenderer::variant(int mode, bool textured, bool shadows, bool fog, bool highlight) {
+  int key = mode * 16 + (highlight ? 8 : 0) + (textured ? 4 : 0) + (shadows ? 2 : 0) + (fog ? 1 : 0);
   Variant& v = variants_[key];
   if (!v.program) {
-    std::string fragment = "#version 330 core\n#define MODE " + std::to_string(mode) + "\n#define TEXTURED " +
-                           (textured ? "1" : "0") + "\n#define SHADOWS " + (shadows ? "1" : "0") +
-                           "\n#define FOG " + (fog ? "1" : "0") + "\n" + kLitFragment;
-    v.program = std::make_unique<GlProgram>("lit " + std::to_string(key), kLitVertex, fragment.c_str());
+    std::string defines = "#version 330 core\n#define MODE " + std::to_string(mode) + "\n#define TEXTURED " +
+                          (textured ? "1" : "0") + "\n#define SHADOWS " + (shadows ? "1" : "0") +
+                          "\n#define FOG " + (fog ? "1" : "0") + "\n#define HIGHLIGHT " +
+                          (highlight ? "1" : "0") + "\n";
+    std::string vertex = defines + kLitVertex, fragment = defines + kLitFragment;
+    v.program = std::make_unique<GlProgram>("lit " + std::to_string(key), vertex.c_str(), fragment.c_str());
     v.program->use();
     glUniform1i(v.program->uniform("uTexture"), 0);
     glUniform1i(v.program->uniform("uShadowMap"), 1);
@@ -642,6 +695,7 @@ GlProgram& SceneRenderer::variant(int mode, bool textured, bool shadows, bool fo
     glUniform3f(p.uniform("uSky"), kSky.r, kSky.g, kSky.b);
     glUniform3f(p.uniform("uGround"), kGround.r, kGround.g, kGround.b);
     glUniform3f(p.uniform("uCamera"), cameraPosition_.x, cameraPosition_.y, cameraPosition_.z);
+    glUniform3f(p.uniform("uForward"), cameraForward_.x, cameraForward_.y, cameraForward_.z);
     glUniform3f(p.uniform("uFogColor"), fogColor_.r, fogColor_.g, fogColor_.b);
     glUniform3f(p.uniform("uFog"), fog_.x, fog_.y, fog_.z);
   }
@@ -651,7 +705,9 @@ GlProgram& SceneRenderer::variant(int mode, bool textured, bool shadows, bool fo
 void SceneRenderer::setMaterial(const Material& m, bool fog) {
   int mode = shaderMode(m.shader);
   bool textured = mode == 3 || !m.mainTexture.empty();
-  GlProgram& p = variant(mode, textured, shadowsOn_, fog);
+  float smoothness = Mathf::Clamp01(m.smoothness);
+  bool highlight = mode == 1 || (mode != 2 && smoothness >= kHighlightSmoothness);
+  GlProgram& p = variant(mode, textured, shadowsOn_, fog, highlight);
   if (boundMaterial_ == &m) return;
   boundMaterial_ = &m;
   // The checker shader without a texture of its own shows the checker.
@@ -669,7 +725,6 @@ void SceneRenderer::setMaterial(const Material& m, bool fog) {
   glUniform4f(p.uniform("uColor"), c.r, c.g, c.b, c.a);
   glUniform4f(p.uniform("uCandy"), candy.r, candy.g, candy.b, candy.a);
   // The highlight narrows and brightens with smoothness; worked out here rather than for every pixel.
-  float smoothness = Mathf::Clamp01(m.smoothness);
   glUniform1f(p.uniform("uSpecularPower"), std::exp2(10.0f * smoothness + 1.0f));
   glUniform1f(p.uniform("uSpecularScale"), 0.04f + 0.5f * smoothness * smoothness);
   glUniform1f(p.uniform("uMetallic"), Mathf::Clamp01(m.metallic));
@@ -889,6 +944,7 @@ void SceneRenderer::submit(int width, int height, Vector2 offsetNdc) {
         Matrix4x4::TRS(Vector3{0.5f, 0.5f, 0.5f}, Quaternion::identity(), Vector3{0.5f, 0.5f, 0.5f});
     lightMatrix_ = toMap * light;
     cameraPosition_ = v.position;
+    cameraForward_ = v.forward;
     shadowsOn_ = shadows;
     ++viewSerial_;
     glActiveTexture(GL_TEXTURE1);

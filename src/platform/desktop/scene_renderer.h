@@ -125,14 +125,14 @@ class SceneRenderer {
     int view = -1;  // the view whose uniforms it holds
   };
   // The lit program for a material's shader, made current with this view's uniforms.
-  GlProgram& variant(int mode, bool textured, bool shadows, bool fog);
+  GlProgram& variant(int mode, bool textured, bool shadows, bool fog, bool highlight);
 
   std::map<int, Variant> variants_;
   std::unique_ptr<GlProgram> depth_;
   GlProgram* current_ = nullptr;
   int viewSerial_ = 0;
   Matrix4x4 viewProjection_, lightMatrix_;
-  Vector3 cameraPosition_;
+  Vector3 cameraPosition_, cameraForward_;
   bool shadowsOn_ = false;
   std::array<GpuMesh, 6> meshes_{};
   GLuint instanceBuffer_ = 0;
