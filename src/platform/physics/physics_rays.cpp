@@ -158,13 +158,45 @@ struct BroadphaseRay : btBroadphaseRayCallback {
     }
     return true;
   }
+
+  // A broadphase tree walked in Bullet's order, leaving out the boxes the ray reaches only beyond the
+  // closest hit so far (a hit there could not be closer). The slack keeps rounding from leaving out a leaf
+  // whose hit would still count.
+  void walk(const btDbvt& tree, std::vector<const btDbvtNode*>& stack) {
+    if (!tree.m_root) return;
+    stack.clear();
+    stack.push_back(tree.m_root);
+    while (!stack.empty()) {
+      const btDbvtNode* node = stack.back();
+      stack.pop_back();
+      btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+      btScalar reach = m_lambda_max * result.m_closestHitFraction * btScalar(1.0001) + btScalar(1e-3);
+      btScalar enter;
+      if (!btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, enter, 0, std::min(reach, m_lambda_max)))
+        continue;
+      if (node->isinternal()) {
+        stack.push_back(node->childs[0]);
+        stack.push_back(node->childs[1]);
+      } else {
+        process(static_cast<const btBroadphaseProxy*>(node->data));
+      }
+    }
+  }
 };
 
 }  // namespace
 
 void castRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, RayCallback& ray) {
-  BroadphaseRay walk(world, from, to, ray);
-  world.getBroadphase()->rayTest(from, to, walk);
+  BroadphaseRay cast(world, from, to, ray);
+  auto* dbvt = dynamic_cast<btDbvtBroadphase*>(world.getBroadphase());
+  if (!dbvt) {
+    world.getBroadphase()->rayTest(from, to, cast);
+    return;
+  }
+  // Moving objects first, then static ones, as Bullet's own walk.
+  thread_local std::vector<const btDbvtNode*> stack;
+  cast.walk(dbvt->m_sets[0], stack);
+  cast.walk(dbvt->m_sets[1], stack);
 }
 
 }  // namespace physics_detail
