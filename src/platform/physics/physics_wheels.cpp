@@ -23,7 +23,7 @@ Contact PhysicsWorld::Impl::castWheel(const BodyEntry& b, const WheelEntry& w) {
   c.to = to;
   RayCallback ray(anchor, to);
   ray.skip = b.body.get();
-  world.rayTest(anchor, to, ray);
+  castRay(world, anchor, to, ray);
   if (!ray.hasHit()) return c;
   c.grounded = true;
   c.point = ray.m_hitPointWorld;
@@ -185,9 +185,10 @@ void PhysicsWorld::Impl::updateWheel(BodyEntry& b, WheelEntry& w, float dt) {
   s.rpm = w.omega * 60.0f / (2.0f * Mathf::PI);
   Vector3 down = w.local.q * Vector3::down();
   s.localPosition = w.local.p + down * (w.travel - compression);
-  s.localRotation =
-      (w.local.q * w.steer() * Quaternion::AngleAxis(static_cast<float>(w.spin), Vector3::right()))
-          .normalized();
+  // The roll about the axle, built directly: a turn about x is (sin, 0, 0, cos) of half the angle.
+  float half = static_cast<float>(w.spin) * (Mathf::Deg2Rad * 0.5f);
+  Quaternion roll(std::sin(half), 0, 0, std::cos(half));
+  s.localRotation = (w.local.q * w.steer() * roll).normalized();
 }
 
 const PhysicsWorld::WheelState* PhysicsWorld::wheelState(const WheelCollider* w) const {

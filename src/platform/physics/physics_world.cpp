@@ -264,7 +264,7 @@ bool PhysicsWorld::raycast(Vector3 origin, Vector3 direction, float maxDistance,
     ColliderEntry* c = m.colliderAt(o, child);
     return c && (layerMask & (1 << c->collider->gameObject()->layer)) != 0;
   };
-  m.world.rayTest(from, to, ray);
+  castRay(m.world, from, to, ray);
   if (!ray.hasHit()) return false;
   if (hit) {
     ColliderEntry* c = m.colliderAt(ray.m_collisionObject, ray.childIndex);

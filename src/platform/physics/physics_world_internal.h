@@ -251,6 +251,15 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
   }
 };
+
+// Casts a ray through the world into the callback, as btCollisionWorld::rayTest does: boxes and spheres,
+// alone or as a body's parts, are met exactly; any other shape goes to Bullet's own test.
+void castRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, RayCallback& ray);
+// The exact tests: where along from..to the ray enters the shape placed at t, and the world normal there.
+bool rayBox(const btBoxShape& box, const btTransform& t, const btVector3& from, const btVector3& to,
+            btScalar& fraction, btVector3& normal);
+bool raySphere(const btSphereShape& sphere, const btTransform& t, const btVector3& from, const btVector3& to,
+               btScalar& fraction, btVector3& normal);
 }  // namespace physics_detail
 
 using namespace physics_detail;

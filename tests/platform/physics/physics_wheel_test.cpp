@@ -181,7 +181,7 @@ uint64_t hashDrive() {
 TEST(PhysicsDeterminism, AFixedDriveGivesTheStoredHash) {
   uint64_t first = hashDrive();
   EXPECT_EQ(hashDrive(), first);
-  EXPECT_EQ(first, 0x6a6a247adbb5e2deull) << std::hex << first;
+  EXPECT_EQ(first, 0x0bd3cd3f4d21f089ull) << std::hex << first;
 }
 
 }  // namespace
