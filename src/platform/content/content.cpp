@@ -39,9 +39,16 @@ bool safeRelative(const std::string& p) {
 // Whether `file`, with every link followed, is still inside `root`: a link in the assets folder that points
 // out of it is not followed. A missing file passes; opening it then fails as usual.
 bool staysInside(const std::filesystem::path& root, const std::filesystem::path& file) {
+  // The folder's own real path is looked up once per folder and thread: a scene build reads dozens of files.
+  thread_local std::filesystem::path lastRoot, lastBase;
   std::error_code ec;
-  const auto base = std::filesystem::canonical(root, ec);
-  if (ec) return true;  // no folder: nothing can be read from it anyway
+  if (root != lastRoot || lastBase.empty()) {
+    auto base = std::filesystem::canonical(root, ec);
+    if (ec) return true;  // no folder: nothing can be read from it anyway
+    lastRoot = root;
+    lastBase = std::move(base);
+  }
+  const auto& base = lastBase;
   const auto real = std::filesystem::weakly_canonical(file, ec);
   if (ec) return false;
   auto b = base.begin();
@@ -691,9 +698,9 @@ void PrefabAsset::noteNamedAt(const std::function<std::string()>& where) const {
   if (namedAt_.empty() && state_ == State::Unread) namedAt_ = where();
 }
 
-// The car, the HUD, the road and the props stay, with room for a level of average size; a larger one
-// pushes some of them out until they are used again.
-const size_t PrefabCache::kDefaultBudget = 96 * 1024;
+// The car, the HUD, the road and the props (about 80 KB of text for a level) stay, with room for the largest
+// level template (52 KB) beside them.
+const size_t PrefabCache::kDefaultBudget = 160 * 1024;
 
 void PrefabCache::used(const PrefabAsset& prefab) {
   auto it = std::find(held_.begin(), held_.end(), &prefab);
