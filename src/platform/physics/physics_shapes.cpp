@@ -258,6 +258,11 @@ void PhysicsWorld::Impl::syncOwnObject(ColliderEntry& c, bool mayWait) {
   if (mayWait && onlyMoved && !c.body && farFromBodies(c)) {
     if (!c.stale) stale.push_back(&c);
     c.stale = true;
+    // Bullet's broadphase takes a proxy it has not heard of for two steps for one at rest and moves it into
+    // its tree of fixed ones, to move it back, a node allocated each way, when it is heard of again. One that
+    // moves all the time would go back and forth when it waits every other step (placed by the rays of a
+    // driver in between), so it is told of its old place again.
+    keepMoving(c);
     return;
   }
   c.stale = false;

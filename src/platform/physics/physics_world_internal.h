@@ -430,6 +430,12 @@ struct PhysicsWorld::Impl {
   static constexpr float kNear = 8.0f;
   bool farFromBodies(const ColliderEntry& c) const;
   void syncStale();
+  // Tells the broadphase again of where a collider is, so that it still counts as moving.
+  void keepMoving(ColliderEntry& c) {
+    btBroadphaseProxy* proxy = c.object->getBroadphaseHandle();
+    const btVector3 lo = proxy->m_aabbMin, hi = proxy->m_aabbMax;
+    broadphase.setAabb(proxy, lo, hi, &dispatcher);
+  }
   static void notePlaced(ColliderEntry& c);
 
   // ---- bodies ----
