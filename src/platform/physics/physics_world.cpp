@@ -35,11 +35,25 @@ void PhysicsWorld::Impl::scan() {
 
 void PhysicsWorld::Impl::addCollider(Collider* c) {
   if (colliderOf.count(c)) return;
-  auto e = std::make_unique<ColliderEntry>();
+  std::unique_ptr<ColliderEntry> e;
+  if (spareEntries.empty()) {
+    e = std::make_unique<ColliderEntry>();
+  } else {
+    e = std::move(spareEntries.back());
+    spareEntries.pop_back();
+  }
   e->collider = c;
   e->kind = kindOf(c);
   e->serial = nextSerial++;
-  colliderOf[c] = e.get();
+  if (spareNodes.empty()) {
+    colliderOf.emplace(c, e.get());
+  } else {
+    auto node = std::move(spareNodes.back());
+    spareNodes.pop_back();
+    node.key() = c;
+    node.mapped() = e.get();
+    colliderOf.insert(std::move(node));
+  }
   unassigned.push_back(e.get());
   ownDirty = true;
   colliders.push_back(std::move(e));
@@ -329,11 +343,19 @@ void PhysicsWorld::remove(Collider* c) {
   ColliderEntry* e = it->second;
   m.endPairsOf(e);
   m.detachCollider(*e);
-  m.colliderOf.erase(c);
+  // The entry and its map node are kept for the next collider added: colliders of timed props come and go.
+  m.spareNodes.push_back(m.colliderOf.extract(it));
   std::erase(m.unassigned, e);
   std::erase(m.stale, e);
   std::erase(m.own, e);
-  std::erase_if(m.colliders, [e](const std::unique_ptr<ColliderEntry>& p) { return p.get() == e; });
+  auto entry = std::find_if(m.colliders.begin(), m.colliders.end(),
+                            [e](const std::unique_ptr<ColliderEntry>& p) { return p.get() == e; });
+  if (entry == m.colliders.end()) return;
+  std::unique_ptr<ColliderEntry> spare = std::move(*entry);
+  m.colliders.erase(entry);
+  spare->object.reset();
+  *spare = ColliderEntry{};
+  m.spareEntries.push_back(std::move(spare));
 }
 
 void PhysicsWorld::add(Rigidbody* rb) {

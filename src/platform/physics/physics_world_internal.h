@@ -316,6 +316,9 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<BodyEntry>> bodies;
   std::vector<std::unique_ptr<WheelEntry>> wheels;
   std::unordered_map<const Collider*, ColliderEntry*> colliderOf;
+  // Entries and map nodes of removed colliders, for the next ones added.
+  std::vector<std::unique_ptr<ColliderEntry>> spareEntries;
+  std::vector<decltype(colliderOf)::node_type> spareNodes;
   std::unordered_map<const Rigidbody*, BodyEntry*> bodyOf;
   std::unordered_map<const WheelCollider*, WheelEntry*> wheelOf;
   uint64_t nextSerial = 1;
@@ -349,6 +352,7 @@ struct PhysicsWorld::Impl {
   bool reassign = false;  // a body came or went: colliders and wheels look for their body again
   uint64_t triggerChangesSeen = UINT64_MAX;  // TriggerFlag::changes() when the flags were last compared
   std::vector<ColliderEntry*> unassigned;    // colliders added since, still to find their body
+  std::vector<ColliderEntry*> assigning;     // assignNew's list of them, kept for its room
   // Colliders with their own object that are looked at each step: not on a body, not placed static ones.
   std::vector<ColliderEntry*> own;
   bool ownDirty = true;
@@ -462,6 +466,7 @@ struct PhysicsWorld::Impl {
   }
 
   void placeBody(BodyEntry& b, const Pose& objectPose);
+  std::vector<ColliderEntry*> builtSolids;  // rebuildBody's list of the solids it built, kept for its room
 
   // Rebuilds the compound from the solid colliders, the centre of mass and the mass properties.
   void rebuildBody(BodyEntry& b, const Pose& frame);
