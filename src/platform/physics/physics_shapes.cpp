@@ -243,7 +243,10 @@ bool PhysicsWorld::Impl::farFromBodies(const ColliderEntry& c) const {
 
 void PhysicsWorld::Impl::syncStale() {
   for (ColliderEntry* c : stale)
-    if (c->stale) syncOwnObject(*c, false);
+    if (c->stale) {
+      syncOwnObject(*c, false);
+      c->placedByQuery = c->inWorld;
+    }
   stale.clear();
 }
 
@@ -260,9 +263,10 @@ void PhysicsWorld::Impl::syncOwnObject(ColliderEntry& c, bool mayWait) {
     c.stale = true;
     // Bullet's broadphase takes a proxy it has not heard of for two steps for one at rest and moves it into
     // its tree of fixed ones, to move it back, a node allocated each way, when it is heard of again. One that
-    // moves all the time would go back and forth when it waits every other step (placed by the rays of a
-    // driver in between), so it is told of its old place again.
-    keepMoving(c);
+    // moves all the time, placed by a query (a driver's rays) ahead of every other step and waiting in the
+    // steps between, would go back and forth: those are told of their old place again.
+    if (c.placedByQuery) keepMoving(c);
+    c.placedByQuery = false;
     return;
   }
   c.stale = false;

@@ -118,6 +118,7 @@ struct ColliderEntry {
     float reach = 0;       // the farthest its Bullet box reaches from its transform's origin
   } placed;
   bool stale = false;  // moved, not yet placed again: far from every body
+  bool placedByQuery = false;  // placed while stale, by a query, since it last waited
   // The world pose stamp of its transform as last seen, and its origin and whether its scale is the placed
   // one as of originStamp.
   mutable uint64_t seenStamp = 0, originStamp = UINT64_MAX;
