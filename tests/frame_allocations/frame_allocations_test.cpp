@@ -1,8 +1,8 @@
 // A running scene's frame takes nothing from the heap: every operator new of this process is counted over a
-// few hundred frames of the menu and of levels standing and driving, none allowed: not for a frame's own work,
-// nor for a level's timed props starting routines and placing their colliders again, nor for the autopilot's
-// presses and releases of the controls. Its own executable, since replacing the global allocator would
-// disturb the other suites.
+// few hundred frames of the menu and of levels standing and driving, none allowed: not for a frame's own
+// work, nor for a level's timed props starting routines and placing their colliders again, nor for the
+// autopilot's presses and releases of the controls. Its own executable, since replacing the global allocator
+// would disturb the other suites.
 #include <execinfo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>

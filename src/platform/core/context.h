@@ -42,7 +42,7 @@ struct InputFrame {
   float horizontal = 0, vertical = 0;
   std::set<std::string> unknownAxesReported;
   int lastPollFrame = -1;
-  // The poll's lists of the keys (finger, button or key) changed and held back this frame, kept for their room.
+  // The poll's lists of the keys changed and held back this frame, kept for their room.
   std::vector<std::string> changedKeys, blockedKeys;
 };
 

@@ -7,8 +7,8 @@
 #include "platform/content/content.h"
 #include "platform/core/check.h"
 #include "platform/core/engine.h"
-#include "platform/core/scratch_list.h"
 #include "platform/core/handler.h"
+#include "platform/core/scratch_list.h"
 #include "platform/services/log.h"
 
 namespace engine {

@@ -27,7 +27,7 @@ struct Request {
 };
 
 // Across the kept sizes and past them, and alignments past the kept blocks' 16 bytes.
-const Request kRequests[] = {{0, 16},   {1, 16},   {15, 16}, {16, 16},  {17, 16},   {48, 16},  {1000, 16},
+const Request kRequests[] = {{0, 16},    {1, 16},    {15, 16},   {16, 16}, {17, 16},   {48, 16},  {1000, 16},
                              {1024, 16}, {1025, 16}, {5000, 16}, {24, 64}, {200, 128}, {3000, 64}};
 
 TEST(BulletMemory, BlocksAreAlignedAndApart) {
