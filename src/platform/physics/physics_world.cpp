@@ -9,6 +9,7 @@ PhysicsWorld::Impl::Impl() {
   world.setGravity(bt(gravity));
   world.getPairCache()->setOverlapFilterCallback(&filter);
   world.setForceUpdateAllAabbs(false);
+  movedSinceCast.reserve(kMaxMovedBoxes);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -126,6 +127,7 @@ void PhysicsWorld::Impl::flush(bool readPoses) {
     own.clear();
     for (auto& c : colliders)
       if (!c->body && !(c->inWorld && c->collider->gameObject()->isStatic)) own.push_back(c.get());
+    stale.reserve(own.size());  // only these can wait
     ownDirty = false;
   }
   for (ColliderEntry* c : own)
@@ -256,10 +258,11 @@ void PhysicsWorld::fixedStep(float dt) {
     for (ColliderEntry* t : b->triggers) m.syncOwnObject(*t);
   }
   // Taken out while delivering: a callback may step this world again.
-  std::vector<Impl::Event> events = std::move(m.events);
+  Impl::Events events = std::move(m.events);
   m.contactEvents(events);
-  for (auto& ev : events) Impl::deliver(ev);
-  events.clear();
+  for (auto& ev : events.list) Impl::deliver(ev, events.points);
+  events.list.clear();
+  events.points.clear();
   m.events = std::move(events);
 }
 

@@ -117,7 +117,7 @@ struct ColliderEntry {
     Vector3 scale;         // its transform's lossy scale
     float reach = 0;       // the farthest its Bullet box reaches from its transform's origin
   } placed;
-  bool stale = false;  // moved, not yet placed again: far from every body
+  bool stale = false;          // moved, not yet placed again: far from every body
   bool placedByQuery = false;  // placed while stale, by a query, since it last waited
   // The world pose stamp of its transform as last seen, and its origin and whether its scale is the placed
   // one as of originStamp.
@@ -368,6 +368,23 @@ struct PhysicsWorld::Impl {
     int apart = 0;
   };
   std::map<std::pair<uint64_t, uint64_t>, PairState> pairs;
+  std::vector<decltype(pairs)::node_type> sparePairs;  // nodes of pairs that came apart, for new ones
+  void addPair(const std::pair<uint64_t, uint64_t>& key, const PairState& state) {
+    if (sparePairs.empty()) {
+      pairs.emplace(key, state);
+      return;
+    }
+    auto node = std::move(sparePairs.back());
+    sparePairs.pop_back();
+    node.key() = key;
+    node.mapped() = state;
+    pairs.insert(std::move(node));
+  }
+  decltype(pairs)::iterator endPair(decltype(pairs)::iterator it) {
+    auto next = std::next(it);
+    sparePairs.push_back(pairs.extract(it));
+    return next;
+  }
 
   Impl();
   ~Impl();
@@ -566,21 +583,26 @@ struct PhysicsWorld::Impl {
     enum Kind { Enter, Exit } kind;
     bool trigger;
     Ref<Collider> a, b;
-    std::vector<ContactPoint> points;
+    size_t firstPoint = 0, pointCount = 0;  // an enter's contact points, in the events' list of points
     Vector3 velocityA, velocityB;
+  };
+  // A step's events and their contact points, kept for their room; taken out while they are delivered.
+  struct Events {
+    std::vector<Event> list;
+    std::vector<ContactPoint> points;
   };
 
   inline Vector3 velocityOf(const ColliderEntry* c) const;
   // The enters and exits of this step, in pair order, into `events` (emptied first).
-  void contactEvents(std::vector<Event>& events);
-  std::vector<Event> events;  // the last step's, kept for their room
+  void contactEvents(Events& events);
+  Events events;  // the last step's, kept for their room
   template <class Fn>
   static void callComponents(GameObject* g, Handler handler, const Fn& fn);
 
   // The collider's object, then its body's object when that is another one.
   template <class Fn>
   static void toReceivers(Collider& self, Handler handler, const Fn& fn);
-  static void deliver(const Event& e);
+  static void deliver(const Event& e, const std::vector<ContactPoint>& points);
 
   // Pairs of a collider that leaves end now.
   void endPairsOf(ColliderEntry* c);
