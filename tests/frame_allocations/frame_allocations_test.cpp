@@ -1,6 +1,8 @@
 // A running scene's frame takes nothing from the heap: every operator new of this process is counted over a
-// few hundred frames of the menu (none allowed) and of levels standing and driving (only what their events
-// take). Its own executable, since replacing the global allocator would disturb the other suites.
+// few hundred frames of the menu and of levels standing and driving, none allowed: not for a frame's own
+// work, nor for a level's timed props starting routines and placing their colliders again, nor for the
+// autopilot's presses and releases of the controls. Its own executable, since replacing the global allocator
+// would disturb the other suites.
 #include <execinfo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -176,10 +178,6 @@ struct Case {
   int level;
   const char* ads;
   const char* script;
-  // What the scene's events may still take: a level's timed props start routines and place colliders
-  // again, and the autopilot's presses and releases of the controls and the car's contacts copy listener
-  // lists and contact points. A frame's own work takes nothing, so one allocation a frame overruns each.
-  long events;
 };
 
 class FrameAllocations : public testing::TestWithParam<Case> {};
@@ -192,18 +190,18 @@ TEST_P(FrameAllocations, NoneOnceTheSceneRuns) {
   game.allocationsOver(120);
   const long counted = game.allocationsOver(300);
   std::printf("%s: %ld heap allocations in 300 frames\n", c.name, counted);
-  EXPECT_LE(counted, c.events) << c.name << ": heap allocations in 300 frames" << allocationStacks();
+  EXPECT_EQ(counted, 0) << c.name << ": heap allocations in 300 frames" << allocationStacks();
   // Still the same scene: the frames counted were the scene running, not a load.
   EXPECT_EQ(game.runtime().engine().activeScene().name, before.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, FrameAllocations,
                          // With every advert loaded, the advert stand-ins have nothing more to do.
-                         testing::Values(Case{"menu", "Menu", 0, "all=fill", "wait 5\n", 0},
-                                         Case{"level 1", "Level", 1, "all=fill", "wait 3\n", 20},
-                                         Case{"level 560", "Level", 560, "all=fill", "wait 3\n", 150},
+                         testing::Values(Case{"menu", "Menu", 0, "all=fill", "wait 5\n"},
+                                         Case{"level 1", "Level", 1, "all=fill", "wait 3\n"},
+                                         Case{"level 560", "Level", 560, "all=fill", "wait 3\n"},
                                          Case{"level 1, autopilot driving", "Level", 1, "all=fill",
-                                              "autopilot on\nwait 3\n", 250}),
+                                              "autopilot on\nwait 3\n"}),
                          [](const testing::TestParamInfo<Case>& info) {
                            std::string name = info.param.name;
                            std::string out;

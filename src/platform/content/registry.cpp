@@ -7,6 +7,7 @@
 
 #include "platform/content/reflect.h"
 #include "platform/core/game_object.h"
+#include "platform/core/scratch_list.h"
 #include "platform/services/log.h"
 
 namespace engine {
@@ -84,18 +85,22 @@ bool TypeInfo::isA(const std::string& typeName) const {
   return false;
 }
 
+void Event::call(const Binding& b) {
+  Component* target = b.target.get();
+  if (!target || !b.method) {
+    Log::warning("A button binding points at a destroyed object; skipped");
+    return;
+  }
+  b.method->invoke(*target, b.argument);
+}
+
 void Event::Invoke() const {
   // Copies: a binding may change this event (a button that rebinds itself).
-  auto bindings = bindings_;
-  for (const auto& b : bindings) {
-    Component* target = b.target.get();
-    if (!target || !b.method) {
-      Log::warning("A button binding points at a destroyed object; skipped");
-      continue;
-    }
-    b.method->invoke(*target, b.argument);
+  {
+    ScratchList<Binding> bindings(bindings_);
+    for (const auto& b : bindings) call(b);
   }
-  auto listeners = listeners_;
+  ScratchList<Listener> listeners(listeners_);
   for (auto& [id, fn] : listeners) fn();
 }
 

@@ -112,7 +112,10 @@ class Event {
     const MethodInfo* method = nullptr;
     BindValue argument;
   };
+  using Listener = std::pair<int, Owned<void()>>;
   void Invoke() const;
+  // What Invoke does with one binding: calls its method on its target, or warns when the target is gone.
+  static void call(const Binding& b);
   // `fn` runs while `owner` lives; listeners whose owner is gone are skipped and dropped. Returns an id for
   // RemoveListener.
   int AddListener(Owner owner, std::function<void()> fn);
@@ -120,11 +123,12 @@ class Event {
   void RemoveAllListeners() { listeners_.clear(); }
   std::vector<Binding>& bindings() { return bindings_; }
   const std::vector<Binding>& bindings() const { return bindings_; }
+  const std::vector<Listener>& listeners() const { return listeners_; }
   size_t listenerCount() const { return listeners_.size(); }
 
  private:
   std::vector<Binding> bindings_;
-  std::vector<std::pair<int, Owned<void()>>> listeners_;
+  std::vector<Listener> listeners_;
   int nextId_ = 1;
 };
 

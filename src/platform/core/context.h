@@ -42,6 +42,8 @@ struct InputFrame {
   float horizontal = 0, vertical = 0;
   std::set<std::string> unknownAxesReported;
   int lastPollFrame = -1;
+  // The poll's lists of the keys changed and held back this frame, kept for their room.
+  std::vector<std::string> changedKeys, blockedKeys;
 };
 
 // The screen the UI lays out for, and what the platform reports.

@@ -8,6 +8,7 @@
 #include "platform/core/check.h"
 #include "platform/core/engine.h"
 #include "platform/core/handler.h"
+#include "platform/core/scratch_list.h"
 #include "platform/services/log.h"
 
 namespace engine {
@@ -109,7 +110,7 @@ void Engine::hierarchyActiveChanged(GameObject* g, bool nowActive) {
     }
   }
   // A handler may have re-parented or toggled something below; walk a copy.
-  auto children = g->transform_.children();
+  ScratchList<Transform*> children(g->transform_.children());
   for (Transform* t : children) {
     GameObject* child = t->gameObject();
     hierarchyActiveChanged(child, g->activeInHierarchy_ && child->activeSelf_);

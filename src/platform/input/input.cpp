@@ -43,9 +43,18 @@ float smoothAxis(float current, float target, float dt) {
 
 // Applies one raw event to this frame; false when it must wait for the next frame (a second phase change
 // of the same finger, button or key within one frame).
-bool apply(Frame& f, const InputState::RawEvent& e, std::set<std::string>& changedThisFrame) {
+// A frame's keys are a few: a list looked through is enough.
+bool contains(const std::vector<std::string>& keys, const std::string& key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+bool apply(Frame& f, const InputState::RawEvent& e, std::vector<std::string>& changedThisFrame) {
   using Kind = InputState::Kind;
-  auto once = [&](const std::string& key) { return changedThisFrame.insert(key).second; };
+  auto once = [&](const std::string& key) {
+    if (contains(changedThisFrame, key)) return false;
+    changedThisFrame.push_back(key);
+    return true;
+  };
   switch (e.kind) {
     case Kind::FingerDown: {
       std::string key = "f" + std::to_string(e.id);
@@ -138,13 +147,16 @@ void Input::poll(Engine& engine) {
   std::copy(std::begin(f.realMouseHeld), std::end(f.realMouseHeld), realHeldBefore);
 
   // Events that must wait move to the front of the queue, which keeps its room for the next frame.
-  std::set<std::string> changed, blocked;
+  std::vector<std::string>& changed = f.changedKeys;
+  std::vector<std::string>& blocked = f.blockedKeys;
+  changed.clear();
+  blocked.clear();
   auto& events = f.raw.events_;
   size_t waiting = 0;
   for (size_t i = 0; i < events.size(); ++i) {
     std::string key = eventKey(events[i]);
-    if (blocked.count(key) || !apply(f, events[i], changed)) {
-      blocked.insert(key);
+    if (contains(blocked, key) || !apply(f, events[i], changed)) {
+      if (!contains(blocked, key)) blocked.push_back(std::move(key));
       if (waiting != i) events[waiting] = std::move(events[i]);
       ++waiting;
     }

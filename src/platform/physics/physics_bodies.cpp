@@ -50,16 +50,20 @@ void PhysicsWorld::Impl::assign(ColliderEntry& c) {
 }
 
 void PhysicsWorld::Impl::assignNew() {
-  // Taken in the order they came, as a full pass would.
-  std::vector<ColliderEntry*> fresh;
+  // Taken in the order they came, as a full pass would. The two lists trade places and keep their room.
+  std::vector<ColliderEntry*>& fresh = assigning;
+  fresh.clear();
   fresh.swap(unassigned);
   std::sort(fresh.begin(), fresh.end(),
             [](const ColliderEntry* x, const ColliderEntry* y) { return x->serial < y->serial; });
   for (ColliderEntry* c : fresh) assign(*c);
+  fresh.clear();
 }
 
 void PhysicsWorld::Impl::reassignAll() {
   reassign = false;
+  // The list that trades places with it gets as much room: the scene's first pass held every collider.
+  assigning.reserve(unassigned.capacity());
   unassigned.clear();
   for (auto& c : colliders) assign(*c);
   for (auto& w : wheels) {
@@ -96,7 +100,8 @@ void PhysicsWorld::Impl::rebuildBody(BodyEntry& b, const Pose& frame) {
   while (b.compound->getNumChildShapes() > 0)
     b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
 
-  std::vector<ColliderEntry*> built;
+  std::vector<ColliderEntry*>& built = builtSolids;  // becomes the body's list; its old one keeps the room
+  built.clear();
   Vector3 weighted;
   float volume = 0;
   for (ColliderEntry* c : b.solids) {
@@ -107,7 +112,7 @@ void PhysicsWorld::Impl::rebuildBody(BodyEntry& b, const Pose& frame) {
     weighted += c->local.p * c->volume;
     volume += c->volume;
   }
-  b.solids = built;
+  b.solids.swap(built);
   b.com = rb->automaticCenterOfMass ? (volume > 0 ? weighted / volume : Vector3()) : rb->centerOfMass;
   for (ColliderEntry* c : b.solids)
     b.compound->addChildShape(toBt({c->local.p - b.com, c->local.q}), c->shape.get());

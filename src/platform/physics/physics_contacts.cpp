@@ -1,4 +1,6 @@
 // Contacts: touching pairs after the step and the enter/exit callbacks in a stable order.
+#include <deque>
+
 #include "platform/core/handler.h"
 #include "platform/physics/physics_world_internal.h"
 
@@ -50,8 +52,9 @@ inline Vector3 PhysicsWorld::Impl::velocityOf(const ColliderEntry* c) const {
   return c->body && c->body->body ? toVec(c->body->body->getLinearVelocity()) : Vector3();
 }
 
-void PhysicsWorld::Impl::contactEvents(std::vector<Event>& out) {
-  out.clear();
+void PhysicsWorld::Impl::contactEvents(Events& out) {
+  out.list.clear();
+  out.points.clear();
   findTouching();
   for (size_t i = 0; i < touchPoints.size();) {
     const TouchPoint& t = touchPoints[i];
@@ -61,11 +64,10 @@ void PhysicsWorld::Impl::contactEvents(std::vector<Event>& out) {
     if (it != pairs.end()) {
       it->second.apart = 0;
     } else {
-      pairs.emplace(t.key, PairState{t.a, t.b, t.trigger, 0});
-      Event e{Event::Enter, t.trigger, t.a->collider, t.b->collider, {}, velocityOf(t.a), velocityOf(t.b)};
-      e.points.reserve(end - i);
-      for (size_t k = i; k < end; ++k) e.points.push_back(touchPoints[k].point);
-      out.push_back(std::move(e));
+      addPair(t.key, PairState{t.a, t.b, t.trigger, 0});
+      out.list.push_back({Event::Enter, t.trigger, t.a->collider, t.b->collider, out.points.size(), end - i,
+                          velocityOf(t.a), velocityOf(t.b)});
+      for (size_t k = i; k < end; ++k) out.points.push_back(touchPoints[k].point);
     }
     i = end;
   }
@@ -79,9 +81,9 @@ void PhysicsWorld::Impl::contactEvents(std::vector<Event>& out) {
       ++it;
       continue;
     }
-    out.push_back(
-        {Event::Exit, p.trigger, p.a->collider, p.b->collider, {}, velocityOf(p.a), velocityOf(p.b)});
-    it = pairs.erase(it);
+    out.list.push_back(
+        {Event::Exit, p.trigger, p.a->collider, p.b->collider, 0, 0, velocityOf(p.a), velocityOf(p.b)});
+    it = endPair(it);
   }
 }
 
@@ -117,9 +119,46 @@ void PhysicsWorld::Impl::toReceivers(Collider& self, Handler handler, const Fn& 
   if (bodyObject && bodyObject != own) callComponents(bodyObject, handler, fn);
 }
 
-void PhysicsWorld::Impl::deliver(const Event& e) {
-  auto side = [&e](const Ref<Collider>& selfRef, const Ref<Collider>& otherRef, Vector3 vSelf, Vector3 vOther,
-                   bool flip) {
+namespace {
+
+// The Collision a side of an enter or exit gets, kept for the room of its contact points: one for each depth
+// of deliveries within deliveries (a handler may step the world again).
+class KeptCollision {
+ public:
+  KeptCollision() : collision_(take()) {}
+  ~KeptCollision() {
+    collision_.contacts.clear();
+    collision_.collider = {};
+    collision_.rigidbody = {};
+    collision_.gameObject = {};
+    --depth();
+  }
+  KeptCollision(const KeptCollision&) = delete;
+  KeptCollision& operator=(const KeptCollision&) = delete;
+  Collision& get() { return collision_; }
+
+ private:
+  static std::deque<Collision>& kept() {
+    thread_local std::deque<Collision> k;
+    return k;
+  }
+  static size_t& depth() {
+    thread_local size_t d = 0;
+    return d;
+  }
+  static Collision& take() {
+    std::deque<Collision>& k = kept();
+    if (depth() == k.size()) k.emplace_back();
+    return k[depth()++];
+  }
+  Collision& collision_;
+};
+
+}  // namespace
+
+void PhysicsWorld::Impl::deliver(const Event& e, const std::vector<ContactPoint>& points) {
+  auto side = [&e, &points](const Ref<Collider>& selfRef, const Ref<Collider>& otherRef, Vector3 vSelf,
+                            Vector3 vOther, bool flip) {
     Collider* self = selfRef.get();
     Collider* other = otherRef.get();
     if (!self || !other) return;
@@ -134,12 +173,14 @@ void PhysicsWorld::Impl::deliver(const Event& e) {
                   });
       return;
     }
-    Collision col;
+    KeptCollision kept;
+    Collision& col = kept.get();
     col.collider = other;
     col.rigidbody = other->attachedRigidbody();
     col.gameObject = other->gameObject();
     col.relativeVelocity = vSelf - vOther;
-    col.contacts = e.points;
+    const auto first = points.begin() + static_cast<std::ptrdiff_t>(e.firstPoint);
+    col.contacts.assign(first, first + static_cast<std::ptrdiff_t>(e.pointCount));
     if (flip)
       for (auto& p : col.contacts) p.normal = -p.normal;
     toReceivers(*self, e.kind == Event::Enter ? Handler::OnCollisionEnter : Handler::OnCollisionExit,
@@ -161,16 +202,12 @@ void PhysicsWorld::Impl::endPairsOf(ColliderEntry* c) {
       ++it;
       continue;
     }
-    events.push_back({Event::Exit,
-                      it->second.trigger,
-                      it->second.a->collider,
-                      it->second.b->collider,
-                      {},
-                      velocityOf(it->second.a),
-                      velocityOf(it->second.b)});
-    it = pairs.erase(it);
+    events.push_back({Event::Exit, it->second.trigger, it->second.a->collider, it->second.b->collider, 0, 0,
+                      velocityOf(it->second.a), velocityOf(it->second.b)});
+    it = endPair(it);
   }
-  for (auto& e : events) deliver(e);
+  const std::vector<ContactPoint> none;
+  for (auto& e : events) deliver(e, none);
 }
 
 }  // namespace engine

@@ -243,7 +243,10 @@ bool PhysicsWorld::Impl::farFromBodies(const ColliderEntry& c) const {
 
 void PhysicsWorld::Impl::syncStale() {
   for (ColliderEntry* c : stale)
-    if (c->stale) syncOwnObject(*c, false);
+    if (c->stale) {
+      syncOwnObject(*c, false);
+      c->placedByQuery = c->inWorld;
+    }
   stale.clear();
 }
 
@@ -258,6 +261,12 @@ void PhysicsWorld::Impl::syncOwnObject(ColliderEntry& c, bool mayWait) {
   if (mayWait && onlyMoved && !c.body && farFromBodies(c)) {
     if (!c.stale) stale.push_back(&c);
     c.stale = true;
+    // Bullet's broadphase takes a proxy it has not heard of for two steps for one at rest and moves it into
+    // its tree of fixed ones, to move it back, a node allocated each way, when it is heard of again. One that
+    // moves all the time, placed by a query (a driver's rays) ahead of every other step and waiting in the
+    // steps between, would go back and forth: those are told of their old place again.
+    if (c.placedByQuery) keepMoving(c);
+    c.placedByQuery = false;
     return;
   }
   c.stale = false;

@@ -9,6 +9,7 @@ PhysicsWorld::Impl::Impl() {
   world.setGravity(bt(gravity));
   world.getPairCache()->setOverlapFilterCallback(&filter);
   world.setForceUpdateAllAabbs(false);
+  movedSinceCast.reserve(kMaxMovedBoxes);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -35,11 +36,25 @@ void PhysicsWorld::Impl::scan() {
 
 void PhysicsWorld::Impl::addCollider(Collider* c) {
   if (colliderOf.count(c)) return;
-  auto e = std::make_unique<ColliderEntry>();
+  std::unique_ptr<ColliderEntry> e;
+  if (spareEntries.empty()) {
+    e = std::make_unique<ColliderEntry>();
+  } else {
+    e = std::move(spareEntries.back());
+    spareEntries.pop_back();
+  }
   e->collider = c;
   e->kind = kindOf(c);
   e->serial = nextSerial++;
-  colliderOf[c] = e.get();
+  if (spareNodes.empty()) {
+    colliderOf.emplace(c, e.get());
+  } else {
+    auto node = std::move(spareNodes.back());
+    spareNodes.pop_back();
+    node.key() = c;
+    node.mapped() = e.get();
+    colliderOf.insert(std::move(node));
+  }
   unassigned.push_back(e.get());
   ownDirty = true;
   colliders.push_back(std::move(e));
@@ -112,6 +127,7 @@ void PhysicsWorld::Impl::flush(bool readPoses) {
     own.clear();
     for (auto& c : colliders)
       if (!c->body && !(c->inWorld && c->collider->gameObject()->isStatic)) own.push_back(c.get());
+    stale.reserve(own.size());  // only these can wait
     ownDirty = false;
   }
   for (ColliderEntry* c : own)
@@ -242,10 +258,11 @@ void PhysicsWorld::fixedStep(float dt) {
     for (ColliderEntry* t : b->triggers) m.syncOwnObject(*t);
   }
   // Taken out while delivering: a callback may step this world again.
-  std::vector<Impl::Event> events = std::move(m.events);
+  Impl::Events events = std::move(m.events);
   m.contactEvents(events);
-  for (auto& ev : events) Impl::deliver(ev);
-  events.clear();
+  for (auto& ev : events.list) Impl::deliver(ev, events.points);
+  events.list.clear();
+  events.points.clear();
   m.events = std::move(events);
 }
 
@@ -329,11 +346,19 @@ void PhysicsWorld::remove(Collider* c) {
   ColliderEntry* e = it->second;
   m.endPairsOf(e);
   m.detachCollider(*e);
-  m.colliderOf.erase(c);
+  // The entry and its map node are kept for the next collider added: colliders of timed props come and go.
+  m.spareNodes.push_back(m.colliderOf.extract(it));
   std::erase(m.unassigned, e);
   std::erase(m.stale, e);
   std::erase(m.own, e);
-  std::erase_if(m.colliders, [e](const std::unique_ptr<ColliderEntry>& p) { return p.get() == e; });
+  auto entry = std::find_if(m.colliders.begin(), m.colliders.end(),
+                            [e](const std::unique_ptr<ColliderEntry>& p) { return p.get() == e; });
+  if (entry == m.colliders.end()) return;
+  std::unique_ptr<ColliderEntry> spare = std::move(*entry);
+  m.colliders.erase(entry);
+  spare->object.reset();
+  *spare = ColliderEntry{};
+  m.spareEntries.push_back(std::move(spare));
 }
 
 void PhysicsWorld::add(Rigidbody* rb) {

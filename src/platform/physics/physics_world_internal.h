@@ -117,7 +117,8 @@ struct ColliderEntry {
     Vector3 scale;         // its transform's lossy scale
     float reach = 0;       // the farthest its Bullet box reaches from its transform's origin
   } placed;
-  bool stale = false;  // moved, not yet placed again: far from every body
+  bool stale = false;          // moved, not yet placed again: far from every body
+  bool placedByQuery = false;  // placed while stale, by a query, since it last waited
   // The world pose stamp of its transform as last seen, and its origin and whether its scale is the placed
   // one as of originStamp.
   mutable uint64_t seenStamp = 0, originStamp = UINT64_MAX;
@@ -316,6 +317,9 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<BodyEntry>> bodies;
   std::vector<std::unique_ptr<WheelEntry>> wheels;
   std::unordered_map<const Collider*, ColliderEntry*> colliderOf;
+  // Entries and map nodes of removed colliders, for the next ones added.
+  std::vector<std::unique_ptr<ColliderEntry>> spareEntries;
+  std::vector<decltype(colliderOf)::node_type> spareNodes;
   std::unordered_map<const Rigidbody*, BodyEntry*> bodyOf;
   std::unordered_map<const WheelCollider*, WheelEntry*> wheelOf;
   uint64_t nextSerial = 1;
@@ -349,6 +353,7 @@ struct PhysicsWorld::Impl {
   bool reassign = false;  // a body came or went: colliders and wheels look for their body again
   uint64_t triggerChangesSeen = UINT64_MAX;  // TriggerFlag::changes() when the flags were last compared
   std::vector<ColliderEntry*> unassigned;    // colliders added since, still to find their body
+  std::vector<ColliderEntry*> assigning;     // assignNew's list of them, kept for its room
   // Colliders with their own object that are looked at each step: not on a body, not placed static ones.
   std::vector<ColliderEntry*> own;
   bool ownDirty = true;
@@ -363,6 +368,23 @@ struct PhysicsWorld::Impl {
     int apart = 0;
   };
   std::map<std::pair<uint64_t, uint64_t>, PairState> pairs;
+  std::vector<decltype(pairs)::node_type> sparePairs;  // nodes of pairs that came apart, for new ones
+  void addPair(const std::pair<uint64_t, uint64_t>& key, const PairState& state) {
+    if (sparePairs.empty()) {
+      pairs.emplace(key, state);
+      return;
+    }
+    auto node = std::move(sparePairs.back());
+    sparePairs.pop_back();
+    node.key() = key;
+    node.mapped() = state;
+    pairs.insert(std::move(node));
+  }
+  decltype(pairs)::iterator endPair(decltype(pairs)::iterator it) {
+    auto next = std::next(it);
+    sparePairs.push_back(pairs.extract(it));
+    return next;
+  }
 
   Impl();
   ~Impl();
@@ -430,6 +452,12 @@ struct PhysicsWorld::Impl {
   static constexpr float kNear = 8.0f;
   bool farFromBodies(const ColliderEntry& c) const;
   void syncStale();
+  // Tells the broadphase again of where a collider is, so that it still counts as moving.
+  void keepMoving(ColliderEntry& c) {
+    btBroadphaseProxy* proxy = c.object->getBroadphaseHandle();
+    const btVector3 lo = proxy->m_aabbMin, hi = proxy->m_aabbMax;
+    broadphase.setAabb(proxy, lo, hi, &dispatcher);
+  }
   static void notePlaced(ColliderEntry& c);
 
   // ---- bodies ----
@@ -456,6 +484,7 @@ struct PhysicsWorld::Impl {
   }
 
   void placeBody(BodyEntry& b, const Pose& objectPose);
+  std::vector<ColliderEntry*> builtSolids;  // rebuildBody's list of the solids it built, kept for its room
 
   // Rebuilds the compound from the solid colliders, the centre of mass and the mass properties.
   void rebuildBody(BodyEntry& b, const Pose& frame);
@@ -554,21 +583,26 @@ struct PhysicsWorld::Impl {
     enum Kind { Enter, Exit } kind;
     bool trigger;
     Ref<Collider> a, b;
-    std::vector<ContactPoint> points;
+    size_t firstPoint = 0, pointCount = 0;  // an enter's contact points, in the events' list of points
     Vector3 velocityA, velocityB;
+  };
+  // A step's events and their contact points, kept for their room; taken out while they are delivered.
+  struct Events {
+    std::vector<Event> list;
+    std::vector<ContactPoint> points;
   };
 
   inline Vector3 velocityOf(const ColliderEntry* c) const;
   // The enters and exits of this step, in pair order, into `events` (emptied first).
-  void contactEvents(std::vector<Event>& events);
-  std::vector<Event> events;  // the last step's, kept for their room
+  void contactEvents(Events& events);
+  Events events;  // the last step's, kept for their room
   template <class Fn>
   static void callComponents(GameObject* g, Handler handler, const Fn& fn);
 
   // The collider's object, then its body's object when that is another one.
   template <class Fn>
   static void toReceivers(Collider& self, Handler handler, const Fn& fn);
-  static void deliver(const Event& e);
+  static void deliver(const Event& e, const std::vector<ContactPoint>& points);
 
   // Pairs of a collider that leaves end now.
   void endPairsOf(ColliderEntry* c);

@@ -254,6 +254,7 @@ class EventTrigger : public Component,
     void RemoveAllListeners() { listeners_.clear(); }
     void Invoke(PointerEventData& eventData) const;
     size_t listenerCount() const { return listeners_.size(); }
+    const std::vector<Owned<void(PointerEventData&)>>& listeners() const { return listeners_; }
 
    private:
     std::vector<Owned<void(PointerEventData&)>> listeners_;
@@ -344,7 +345,13 @@ class EventSystem final : public EngineSystem {
   void pointerMoved(PointerEventData& p);
   void pointerEnded(PointerEventData& p, bool canceled);
 
-  std::map<int, PointerEventData> pointers_;
+  using Pointers = std::map<int, PointerEventData>;
+  // A fresh pointer's data, in a node a lifted pointer left when there is one.
+  PointerEventData& press(int pointerId);
+  Pointers::iterator lift(Pointers::iterator it);
+
+  Pointers pointers_;
+  std::vector<Pointers::node_type> spare_;  // nodes of lifted pointers, for the next presses
   bool mouseHeld_ = false;
 };
 

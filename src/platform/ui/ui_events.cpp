@@ -3,6 +3,7 @@
 
 #include "platform/content/reflect.h"
 #include "platform/core/handler.h"
+#include "platform/core/scratch_list.h"
 #include "platform/input/input.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_detail.h"
@@ -29,7 +30,7 @@ void EventTrigger::TriggerEvent::AddListener(Owner owner, std::function<void(Poi
 
 void EventTrigger::TriggerEvent::Invoke(PointerEventData& eventData) const {
   bindings.Invoke();
-  auto listeners = listeners_;  // a listener may add more
+  ScratchList<Owned<void(PointerEventData&)>> listeners(listeners_);  // a listener may add more
   for (auto& fn : listeners) fn(eventData);
 }
 
@@ -59,11 +60,17 @@ const char* EventTrigger::typeName(EventTriggerType type) {
 }
 
 void EventTrigger::execute(EventTriggerType type, PointerEventData& eventData) {
-  // By index with a copy: a callback may append entries.
+  // By index, with every list the entry calls copied before any of it runs, as a copy of the entry would
+  // be: a callback may append entries (moving this one) or change the entry's lists.
   for (size_t i = 0; i < triggers.size(); ++i) {
     if (triggers[i].eventID != type) continue;
-    TriggerEvent callback = triggers[i].callback;
-    callback.Invoke(eventData);
+    const TriggerEvent& entry = triggers[i].callback;
+    ScratchList<Event::Binding> bindings(entry.bindings.bindings());
+    ScratchList<Event::Listener> eventListeners(entry.bindings.listeners());
+    ScratchList<Owned<void(PointerEventData&)>> listeners(entry.listeners());
+    for (const auto& b : bindings) Event::call(b);
+    for (auto& [id, fn] : eventListeners) fn();
+    for (auto& fn : listeners) fn(eventData);
   }
 }
 
@@ -149,8 +156,7 @@ void EventSystem::beginFrame() {
   };
   for (const Touch& t : Input::touches()) {
     if (t.phase == TouchPhase::Began) {
-      PointerEventData& p = pointers_[t.fingerId];
-      p = PointerEventData{};
+      PointerEventData& p = press(t.fingerId);
       p.pointerId = t.fingerId;
       p.position = t.position;
       pointerBegan(p);
@@ -164,7 +170,7 @@ void EventSystem::beginFrame() {
     if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) {
       if (p.delta != Vector2{}) pointerMoved(p);
       pointerEnded(p, t.phase == TouchPhase::Canceled);
-      pointers_.erase(t.fingerId);
+      if (auto ended = pointers_.find(t.fingerId); ended != pointers_.end()) lift(ended);
     } else {
       pointerMoved(p);
     }
@@ -175,8 +181,7 @@ void EventSystem::beginFrame() {
     Vector3 m = Input::mousePosition();
     Vector2 pos{m.x, m.y};
     if (Input::GetMouseButtonDown(0)) {
-      PointerEventData& p = pointers_[id];
-      p = PointerEventData{};
+      PointerEventData& p = press(id);
       p.pointerId = id;
       p.position = pos;
       pointerBegan(p);
@@ -188,7 +193,7 @@ void EventSystem::beginFrame() {
       if (!Input::GetMouseButton(0)) {
         if (p.delta != Vector2{}) pointerMoved(p);
         pointerEnded(p, false);
-        pointers_.erase(it);
+        lift(it);
         mouseHeld_ = false;
       } else {
         pointerMoved(p);
@@ -200,11 +205,35 @@ void EventSystem::beginFrame() {
   for (auto it = pointers_.begin(); it != pointers_.end();) {
     if (!seen(it->first)) {
       pointerEnded(it->second, true);
-      it = pointers_.erase(it);
+      it = lift(it);
     } else {
       ++it;
     }
   }
+}
+
+PointerEventData& EventSystem::press(int pointerId) {
+  auto it = pointers_.find(pointerId);
+  if (it == pointers_.end()) {
+    if (spare_.empty()) {
+      it = pointers_.emplace(pointerId, PointerEventData{}).first;
+    } else {
+      Pointers::node_type node = std::move(spare_.back());
+      spare_.pop_back();
+      node.key() = pointerId;
+      it = pointers_.insert(std::move(node)).position;
+    }
+  }
+  it->second = PointerEventData{};
+  return it->second;
+}
+
+EventSystem::Pointers::iterator EventSystem::lift(Pointers::iterator it) {
+  auto next = std::next(it);
+  Pointers::node_type node = pointers_.extract(it);
+  node.mapped() = PointerEventData{};  // lets go of the objects it pointed at
+  spare_.push_back(std::move(node));
+  return next;
 }
 
 void EventSystem::pointerBegan(PointerEventData& p) {
