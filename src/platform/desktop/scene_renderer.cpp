@@ -28,6 +28,9 @@ constexpr float kShadowLead = 15.0f;      // how far ahead of the camera that po
 // The map's box moves in steps this long (a whole number of texels), so the static casters' shadows are
 // drawn again only when it moved a step; the radius has 2 m to spare for that.
 constexpr float kShadowStep = 4.0f;
+// A static batch is cut into squares of the ground this wide, so that what is out of view is not drawn: a
+// level's trees or houses under one root would otherwise all go through the vertex stage every frame.
+constexpr float kBatchCell = 32.0f;
 const char* const kMeshNames[] = {"box", "sphere", "cylinder", "capsule", "plane", "quad"};
 constexpr int kPlane = 4;
 // The ambient term, scaled by the light's ambient: bright from the sky above, dimmer from the ground below.
@@ -276,6 +279,20 @@ Vector3 highest(Vector3 a, Vector3 b) {
 uint64_t mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
   return h;
+}
+
+// Whether a box in the world lies wholly outside the clip volume of `m` (a view projection, or the light's):
+// it is then behind one of the volume's six planes.
+bool outside(const Matrix4x4& m, Vector3 low, Vector3 high) {
+  for (int axis = 0; axis < 3; ++axis)
+    for (float side : {1.0f, -1.0f}) {
+      float a = m.at(3, 0) + side * m.at(axis, 0), b = m.at(3, 1) + side * m.at(axis, 1);
+      float c = m.at(3, 2) + side * m.at(axis, 2), d = m.at(3, 3) + side * m.at(axis, 3);
+      // The corner furthest along the plane's normal.
+      float x = a > 0 ? high.x : low.x, y = b > 0 ? high.y : low.y, z = c > 0 ? high.z : low.z;
+      if (a * x + b * y + c * z + d < 0) return true;
+    }
+  return false;
 }
 
 uint64_t floatBits(float f) {
@@ -600,12 +617,16 @@ void SceneRenderer::finishBatch(GameObject* root) {
   releaseBatch(batch);
   batch.root = root;
   batch.signature = signature_;
+  const Vector3 origin = members_.empty() ? Vector3::zero() : members_.front().world.MultiplyPoint3x4({});
   for (const Member& m : members_) {
+    Vector3 at = m.world.MultiplyPoint3x4({}) - origin;
+    std::array<int, 2> cell{static_cast<int>(std::floor(at.x / kBatchCell + 0.5f)),
+                            static_cast<int>(std::floor(at.z / kBatchCell + 0.5f))};
     auto part = std::find_if(batch.parts.begin(), batch.parts.end(), [&](const BatchPart& p) {
-      return p.material == m.material && p.castShadows == m.castShadows;
+      return p.material == m.material && p.castShadows == m.castShadows && p.cell == cell;
     });
     if (part == batch.parts.end()) {
-      batch.parts.push_back({m.material, m.castShadows, {}, {}, {}});
+      batch.parts.push_back({m.material, m.castShadows, cell, {}, {}, {}});
       part = batch.parts.end() - 1;
     }
     const PrimitiveMesh& mesh = *cpuMeshes_[static_cast<size_t>(m.mesh)];
@@ -731,10 +752,10 @@ void SceneRenderer::setMaterial(const Material& m, bool fog) {
   glUniform4f(p.uniform("uTiling"), scale.x, scale.y, m.mainTextureOffset.x, m.mainTextureOffset.y);
 }
 
-void SceneRenderer::drawCasters(bool still) {
+void SceneRenderer::drawCasters(bool still, const Matrix4x4& light) {
   if (!still)
     for (const Group& g : groups_) {
-      if (g.instances.empty() || !g.castShadows) continue;
+      if (g.instances.empty() || !g.castShadows || outside(light, g.low, g.high)) continue;
       const GpuMesh& mesh = meshes_[static_cast<size_t>(g.mesh)];
       glBindVertexArray(mesh.vao);
       bindInstances(g.firstInstance);
@@ -745,7 +766,7 @@ void SceneRenderer::drawCasters(bool still) {
   if (still)
     for (auto& [id, batch] : batches_)
       for (const BatchPart& p : batch.parts) {
-        if (!p.mesh.vao || !p.castShadows) continue;
+        if (!p.mesh.vao || !p.castShadows || outside(light, p.low, p.high)) continue;
         glBindVertexArray(p.mesh.vao);
         bindInstances(0);
         glDrawElementsInstanced(GL_TRIANGLES, p.mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
@@ -757,6 +778,7 @@ void SceneRenderer::sortDraws(const View& v) {
   opaque_.clear();
   transparent_.clear();
   auto add = [&](Draw d, Vector3 low, Vector3 high) {
+    if (outside(viewProjection_, low, high)) return;
     // The nearest and the farthest point of the bounds from the camera.
     Vector3 near{std::clamp(v.position.x, low.x, high.x), std::clamp(v.position.y, low.y, high.y),
                  std::clamp(v.position.z, low.z, high.z)};
@@ -875,7 +897,7 @@ void SceneRenderer::drawShadowMap(const View& camera, Matrix4x4& lightMatrix) {
       stillDrawn_ = still;
       glBindFramebuffer(GL_FRAMEBUFFER, stillFbo_);
       glClear(GL_DEPTH_BUFFER_BIT);
-      drawCasters(true);
+      drawCasters(true, lightMatrix);
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_);
@@ -885,9 +907,9 @@ void SceneRenderer::drawShadowMap(const View& camera, Matrix4x4& lightMatrix) {
   } else {
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glClear(GL_DEPTH_BUFFER_BIT);
-    drawCasters(true);
+    drawCasters(true, lightMatrix);
   }
-  drawCasters(false);
+  drawCasters(false, lightMatrix);
   glEnable(GL_CULL_FACE);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

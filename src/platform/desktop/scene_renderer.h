@@ -67,6 +67,7 @@ class SceneRenderer {
   struct BatchPart {
     MaterialRef material;
     bool castShadows = true;
+    std::array<int, 2> cell{};  // which square of the ground its members stand on, from the batch's first
     std::vector<float> pending;  // baked vertices waiting for upload
     std::vector<uint32_t> pendingIndices;
     GpuMesh mesh;
@@ -111,8 +112,8 @@ class SceneRenderer {
   void drawShadowMap(const View& camera, Matrix4x4& lightMatrix);
   void drawSky(const View& v, float aspect);
   // Into the bound shadow framebuffer, with the depth program current: the static batches' casters, or the
-  // others.
-  void drawCasters(bool still);
+  // others; those outside the light's box `light` are left out.
+  void drawCasters(bool still, const Matrix4x4& light);
   void drawList(const std::vector<Draw>& draws);
   // Orders this view's draws: opaque ones front to back, so hidden pixels fail the depth test before they
   // are shaded.
