@@ -389,15 +389,15 @@ SceneRenderer::SceneRenderer() {
 
   glGenTextures(1, &shadowMap_);
   glBindTexture(GL_TEXTURE_2D, shadowMap_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  // Outside the map is the far plane: lit.
-  const float far[4] = {1, 1, 1, 1};
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, far);
+  // Outside the map reads its outermost texels, which casters never cover (see drawCasters): the far plane,
+  // lit. Clamping to the edge is cheaper for the rasteriser than a border colour, and 16 bits of depth over
+  // the light's 192 m are 3 mm, finer than the polygon offset.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   glGenFramebuffers(1, &shadowFbo_);
@@ -412,8 +412,8 @@ SceneRenderer::SceneRenderer() {
   }
   glGenTextures(1, &stillMap_);
   glBindTexture(GL_TEXTURE_2D, stillMap_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glGenFramebuffers(1, &stillFbo_);
@@ -723,12 +723,12 @@ GlProgram& SceneRenderer::variant(int mode, bool textured, bool shadows, bool fo
   return *current_;
 }
 
-void SceneRenderer::setMaterial(const Material& m, bool fog) {
+void SceneRenderer::setMaterial(const Material& m, bool fog, bool shadows) {
   int mode = shaderMode(m.shader);
   bool textured = mode == 3 || !m.mainTexture.empty();
   float smoothness = Mathf::Clamp01(m.smoothness);
   bool highlight = mode == 1 || (mode != 2 && smoothness >= kHighlightSmoothness);
-  GlProgram& p = variant(mode, textured, shadowsOn_, fog, highlight);
+  GlProgram& p = variant(mode, textured, shadows, fog, highlight);
   if (boundMaterial_ == &m) return;
   boundMaterial_ = &m;
   // The checker shader without a texture of its own shows the checker.
@@ -753,6 +753,9 @@ void SceneRenderer::setMaterial(const Material& m, bool fog) {
 }
 
 void SceneRenderer::drawCasters(bool still, const Matrix4x4& light) {
+  // A ring of one texel round the map stays clear.
+  glScissor(1, 1, shadowSize_ - 2, shadowSize_ - 2);
+  glEnable(GL_SCISSOR_TEST);
   if (!still)
     for (const Group& g : groups_) {
       if (g.instances.empty() || !g.castShadows || outside(light, g.low, g.high)) continue;
@@ -772,6 +775,7 @@ void SceneRenderer::drawCasters(bool still, const Matrix4x4& light) {
         glDrawElementsInstanced(GL_TRIANGLES, p.mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
         ++stats_.drawCalls;
       }
+  glDisable(GL_SCISSOR_TEST);
 }
 
 void SceneRenderer::sortDraws(const View& v) {
@@ -779,6 +783,8 @@ void SceneRenderer::sortDraws(const View& v) {
   transparent_.clear();
   auto add = [&](Draw d, Vector3 low, Vector3 high) {
     if (outside(viewProjection_, low, high)) return;
+    // Past the shadow map's box every pixel reads lit, so the lookup is left out.
+    d.shadowed = shadowsOn_ && !outside(lightClip_, low, high);
     // The nearest and the farthest point of the bounds from the camera.
     Vector3 near{std::clamp(v.position.x, low.x, high.x), std::clamp(v.position.y, low.y, high.y),
                  std::clamp(v.position.z, low.z, high.z)};
@@ -803,7 +809,7 @@ void SceneRenderer::sortDraws(const View& v) {
 void SceneRenderer::drawList(const std::vector<Draw>& draws) {
   for (const Draw& d : draws) {
     // Haze only for what reaches past where the fog starts; nearer, its share is nothing anyway.
-    setMaterial(*d.material, fog_.z > 0 && d.farthest > fog_.x);
+    setMaterial(*d.material, fog_.z > 0 && d.farthest > fog_.x, d.shadowed);
     if (d.group) {
       const GpuMesh& mesh = meshes_[static_cast<size_t>(d.group->mesh)];
       glBindVertexArray(mesh.vao);
@@ -965,6 +971,7 @@ void SceneRenderer::submit(int width, int height, Vector2 offsetNdc) {
     Matrix4x4 toMap =
         Matrix4x4::TRS(Vector3{0.5f, 0.5f, 0.5f}, Quaternion::identity(), Vector3{0.5f, 0.5f, 0.5f});
     lightMatrix_ = toMap * light;
+    lightClip_ = light;
     cameraPosition_ = v.position;
     cameraForward_ = v.forward;
     shadowsOn_ = shadows;

@@ -79,6 +79,7 @@ class SceneRenderer {
     const BatchPart* part = nullptr;
     const Material* material = nullptr;
     bool castShadows = false;
+    bool shadowed = false;  // it reaches into the shadow map's box
     float nearest = 0, farthest = 0;  // from the camera, over the bounds
   };
   struct StaticBatch {
@@ -108,7 +109,7 @@ class SceneRenderer {
   void releaseBatch(StaticBatch& batch);
   GpuMesh uploadMesh(const std::vector<float>& vertices, const std::vector<uint32_t>& indices);
   void bindInstances(size_t firstInstance);
-  void setMaterial(const Material& m, bool fog);
+  void setMaterial(const Material& m, bool fog, bool shadows);
   void drawShadowMap(const View& camera, Matrix4x4& lightMatrix);
   void drawSky(const View& v, float aspect);
   // Into the bound shadow framebuffer, with the depth program current: the static batches' casters, or the
@@ -133,6 +134,7 @@ class SceneRenderer {
   GlProgram* current_ = nullptr;
   int viewSerial_ = 0;
   Matrix4x4 viewProjection_, lightMatrix_;
+  Matrix4x4 lightClip_;  // the light's clip space, for what the shadow map's box holds
   Vector3 cameraPosition_, cameraForward_;
   bool shadowsOn_ = false;
   std::array<GpuMesh, 6> meshes_{};
