@@ -31,6 +31,7 @@ constexpr float kShadowStep = 4.0f;
 // A static batch is cut into squares of the ground this wide, so that what is out of view is not drawn: a
 // level's trees or houses under one root would otherwise all go through the vertex stage every frame.
 constexpr float kBatchCell = 32.0f;
+constexpr int kDrawsPerFlush = 4;  // the scene's draws are handed on to the rasteriser in runs this long
 const char* const kMeshNames[] = {"box", "sphere", "cylinder", "capsule", "plane", "quad"};
 constexpr int kPlane = 4;
 // The ambient term, scaled by the light's ambient: bright from the sky above, dimmer from the ground below.
@@ -807,6 +808,7 @@ void SceneRenderer::sortDraws(const View& v) {
 }
 
 void SceneRenderer::drawList(const std::vector<Draw>& draws) {
+  int sinceFlush = 0;
   for (const Draw& d : draws) {
     // Haze only for what reaches past where the fog starts; nearer, its share is nothing anyway.
     setMaterial(*d.material, fog_.z > 0 && d.farthest > fog_.x, d.shadowed);
@@ -822,6 +824,12 @@ void SceneRenderer::drawList(const std::vector<Draw>& draws) {
       glDrawElementsInstanced(GL_TRIANGLES, d.part->mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
     }
     ++stats_.drawCalls;
+    // A software rasteriser starts on the draws it has been handed while this thread prepares the next ones;
+    // without a flush it would wait for the whole frame. One for every draw costs more than it wins.
+    if (++sinceFlush == kDrawsPerFlush) {
+      glFlush();
+      sinceFlush = 0;
+    }
   }
 }
 
