@@ -153,7 +153,7 @@ vec3 haze(vec3 c) {
 
 float lit() {
 #if SHADOWS && MODE != 2
-  // vLight is already in the map's [0, 1] cube. Past its sides the border reads as lit, and past its far
+  // vLight is already in the map's [0, 1] cube. Past its sides its clear edge reads as lit, and past its far
   // end the depth is held at the far plane, which the map's clear value passes. One filtered tap compares
   // the four nearest texels.
   return texture(uShadowMap, vec3(vLight.xy, min(vLight.z, 1.0)));

@@ -1,8 +1,9 @@
 #pragma once
 // Draws the 3D world: every enabled camera by depth, one directional light with a shadow map and a soft
 // sky/ground ambient term, primitive meshes with shared materials. Objects marked static are baked into one
-// vertex buffer per material for each static subtree (rebuilt when the subtree's members change); every
-// other renderer is drawn instanced, one draw per mesh and material.
+// vertex buffer per material and 32 m square for each static subtree (rebuilt when the subtree's members
+// change); every other renderer is drawn instanced, one draw per mesh and material. Draws out of view are
+// left out.
 #include <array>
 #include <cstdint>
 #include <map>
