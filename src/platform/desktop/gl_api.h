@@ -28,6 +28,7 @@
   X(PFNGLREADPIXELSPROC, glReadPixels)                           \
   X(PFNGLREADBUFFERPROC, glReadBuffer)                           \
   X(PFNGLFINISHPROC, glFinish)                                   \
+  X(PFNGLFLUSHPROC, glFlush)                                     \
   X(PFNGLGENTEXTURESPROC, glGenTextures)                         \
   X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                   \
   X(PFNGLBINDTEXTUREPROC, glBindTexture)                         \

@@ -28,6 +28,10 @@ constexpr float kShadowLead = 15.0f;      // how far ahead of the camera that po
 // The map's box moves in steps this long (a whole number of texels), so the static casters' shadows are
 // drawn again only when it moved a step; the radius has 2 m to spare for that.
 constexpr float kShadowStep = 4.0f;
+// A static batch is cut into squares of the ground this wide, so that what is out of view is not drawn: a
+// level's trees or houses under one root would otherwise all go through the vertex stage every frame.
+constexpr float kBatchCell = 32.0f;
+constexpr int kDrawsPerFlush = 4;  // the scene's draws are handed on to the rasteriser in runs this long
 const char* const kMeshNames[] = {"box", "sphere", "cylinder", "capsule", "plane", "quad"};
 constexpr int kPlane = 4;
 // The ambient term, scaled by the light's ambient: bright from the sky above, dimmer from the ground below.
@@ -149,7 +153,7 @@ vec3 haze(vec3 c) {
 
 float lit() {
 #if SHADOWS && MODE != 2
-  // vLight is already in the map's [0, 1] cube. Past its sides the border reads as lit, and past its far
+  // vLight is already in the map's [0, 1] cube. Past its sides its clear edge reads as lit, and past its far
   // end the depth is held at the far plane, which the map's clear value passes. One filtered tap compares
   // the four nearest texels.
   return texture(uShadowMap, vec3(vLight.xy, min(vLight.z, 1.0)));
@@ -278,6 +282,20 @@ uint64_t mix(uint64_t h, uint64_t v) {
   return h;
 }
 
+// Whether a box in the world lies wholly outside the clip volume of `m` (a view projection, or the light's):
+// it is then behind one of the volume's six planes.
+bool outside(const Matrix4x4& m, Vector3 low, Vector3 high) {
+  for (int axis = 0; axis < 3; ++axis)
+    for (float side : {1.0f, -1.0f}) {
+      float a = m.at(3, 0) + side * m.at(axis, 0), b = m.at(3, 1) + side * m.at(axis, 1);
+      float c = m.at(3, 2) + side * m.at(axis, 2), d = m.at(3, 3) + side * m.at(axis, 3);
+      // The corner furthest along the plane's normal.
+      float x = a > 0 ? high.x : low.x, y = b > 0 ? high.y : low.y, z = c > 0 ? high.z : low.z;
+      if (a * x + b * y + c * z + d < 0) return true;
+    }
+  return false;
+}
+
 uint64_t floatBits(float f) {
   uint32_t u;
   std::memcpy(&u, &f, sizeof u);
@@ -372,15 +390,15 @@ SceneRenderer::SceneRenderer() {
 
   glGenTextures(1, &shadowMap_);
   glBindTexture(GL_TEXTURE_2D, shadowMap_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  // Outside the map is the far plane: lit.
-  const float far[4] = {1, 1, 1, 1};
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, far);
+  // Outside the map reads its outermost texels, which casters never cover (see drawCasters): the far plane,
+  // lit. Clamping to the edge is cheaper for the rasteriser than a border colour, and 16 bits of depth over
+  // the light's 192 m are 3 mm, finer than the polygon offset.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   glGenFramebuffers(1, &shadowFbo_);
@@ -395,8 +413,8 @@ SceneRenderer::SceneRenderer() {
   }
   glGenTextures(1, &stillMap_);
   glBindTexture(GL_TEXTURE_2D, stillMap_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glGenFramebuffers(1, &stillFbo_);
@@ -600,12 +618,16 @@ void SceneRenderer::finishBatch(GameObject* root) {
   releaseBatch(batch);
   batch.root = root;
   batch.signature = signature_;
+  const Vector3 origin = members_.empty() ? Vector3::zero() : members_.front().world.MultiplyPoint3x4({});
   for (const Member& m : members_) {
+    Vector3 at = m.world.MultiplyPoint3x4({}) - origin;
+    std::array<int, 2> cell{static_cast<int>(std::floor(at.x / kBatchCell + 0.5f)),
+                            static_cast<int>(std::floor(at.z / kBatchCell + 0.5f))};
     auto part = std::find_if(batch.parts.begin(), batch.parts.end(), [&](const BatchPart& p) {
-      return p.material == m.material && p.castShadows == m.castShadows;
+      return p.material == m.material && p.castShadows == m.castShadows && p.cell == cell;
     });
     if (part == batch.parts.end()) {
-      batch.parts.push_back({m.material, m.castShadows, {}, {}, {}});
+      batch.parts.push_back({m.material, m.castShadows, cell, {}, {}, {}});
       part = batch.parts.end() - 1;
     }
     const PrimitiveMesh& mesh = *cpuMeshes_[static_cast<size_t>(m.mesh)];
@@ -702,12 +724,12 @@ GlProgram& SceneRenderer::variant(int mode, bool textured, bool shadows, bool fo
   return *current_;
 }
 
-void SceneRenderer::setMaterial(const Material& m, bool fog) {
+void SceneRenderer::setMaterial(const Material& m, bool fog, bool shadows) {
   int mode = shaderMode(m.shader);
   bool textured = mode == 3 || !m.mainTexture.empty();
   float smoothness = Mathf::Clamp01(m.smoothness);
   bool highlight = mode == 1 || (mode != 2 && smoothness >= kHighlightSmoothness);
-  GlProgram& p = variant(mode, textured, shadowsOn_, fog, highlight);
+  GlProgram& p = variant(mode, textured, shadows, fog, highlight);
   if (boundMaterial_ == &m) return;
   boundMaterial_ = &m;
   // The checker shader without a texture of its own shows the checker.
@@ -731,10 +753,13 @@ void SceneRenderer::setMaterial(const Material& m, bool fog) {
   glUniform4f(p.uniform("uTiling"), scale.x, scale.y, m.mainTextureOffset.x, m.mainTextureOffset.y);
 }
 
-void SceneRenderer::drawCasters(bool still) {
+void SceneRenderer::drawCasters(bool still, const Matrix4x4& light) {
+  // A ring of one texel round the map stays clear.
+  glScissor(1, 1, shadowSize_ - 2, shadowSize_ - 2);
+  glEnable(GL_SCISSOR_TEST);
   if (!still)
     for (const Group& g : groups_) {
-      if (g.instances.empty() || !g.castShadows) continue;
+      if (g.instances.empty() || !g.castShadows || outside(light, g.low, g.high)) continue;
       const GpuMesh& mesh = meshes_[static_cast<size_t>(g.mesh)];
       glBindVertexArray(mesh.vao);
       bindInstances(g.firstInstance);
@@ -745,18 +770,22 @@ void SceneRenderer::drawCasters(bool still) {
   if (still)
     for (auto& [id, batch] : batches_)
       for (const BatchPart& p : batch.parts) {
-        if (!p.mesh.vao || !p.castShadows) continue;
+        if (!p.mesh.vao || !p.castShadows || outside(light, p.low, p.high)) continue;
         glBindVertexArray(p.mesh.vao);
         bindInstances(0);
         glDrawElementsInstanced(GL_TRIANGLES, p.mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
         ++stats_.drawCalls;
       }
+  glDisable(GL_SCISSOR_TEST);
 }
 
 void SceneRenderer::sortDraws(const View& v) {
   opaque_.clear();
   transparent_.clear();
   auto add = [&](Draw d, Vector3 low, Vector3 high) {
+    if (outside(viewProjection_, low, high)) return;
+    // Past the shadow map's box every pixel reads lit, so the lookup is left out.
+    d.shadowed = shadowsOn_ && !outside(lightClip_, low, high);
     // The nearest and the farthest point of the bounds from the camera.
     Vector3 near{std::clamp(v.position.x, low.x, high.x), std::clamp(v.position.y, low.y, high.y),
                  std::clamp(v.position.z, low.z, high.z)};
@@ -779,9 +808,10 @@ void SceneRenderer::sortDraws(const View& v) {
 }
 
 void SceneRenderer::drawList(const std::vector<Draw>& draws) {
+  int sinceFlush = 0;
   for (const Draw& d : draws) {
     // Haze only for what reaches past where the fog starts; nearer, its share is nothing anyway.
-    setMaterial(*d.material, fog_.z > 0 && d.farthest > fog_.x);
+    setMaterial(*d.material, fog_.z > 0 && d.farthest > fog_.x, d.shadowed);
     if (d.group) {
       const GpuMesh& mesh = meshes_[static_cast<size_t>(d.group->mesh)];
       glBindVertexArray(mesh.vao);
@@ -794,6 +824,12 @@ void SceneRenderer::drawList(const std::vector<Draw>& draws) {
       glDrawElementsInstanced(GL_TRIANGLES, d.part->mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
     }
     ++stats_.drawCalls;
+    // A software rasteriser starts on the draws it has been handed while this thread prepares the next ones;
+    // without a flush it would wait for the whole frame. One for every draw costs more than it wins.
+    if (++sinceFlush == kDrawsPerFlush) {
+      glFlush();
+      sinceFlush = 0;
+    }
   }
 }
 
@@ -875,7 +911,7 @@ void SceneRenderer::drawShadowMap(const View& camera, Matrix4x4& lightMatrix) {
       stillDrawn_ = still;
       glBindFramebuffer(GL_FRAMEBUFFER, stillFbo_);
       glClear(GL_DEPTH_BUFFER_BIT);
-      drawCasters(true);
+      drawCasters(true, lightMatrix);
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_);
@@ -885,9 +921,9 @@ void SceneRenderer::drawShadowMap(const View& camera, Matrix4x4& lightMatrix) {
   } else {
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glClear(GL_DEPTH_BUFFER_BIT);
-    drawCasters(true);
+    drawCasters(true, lightMatrix);
   }
-  drawCasters(false);
+  drawCasters(false, lightMatrix);
   glEnable(GL_CULL_FACE);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -943,6 +979,7 @@ void SceneRenderer::submit(int width, int height, Vector2 offsetNdc) {
     Matrix4x4 toMap =
         Matrix4x4::TRS(Vector3{0.5f, 0.5f, 0.5f}, Quaternion::identity(), Vector3{0.5f, 0.5f, 0.5f});
     lightMatrix_ = toMap * light;
+    lightClip_ = light;
     cameraPosition_ = v.position;
     cameraForward_ = v.forward;
     shadowsOn_ = shadows;

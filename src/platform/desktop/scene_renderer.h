@@ -1,8 +1,9 @@
 #pragma once
 // Draws the 3D world: every enabled camera by depth, one directional light with a shadow map and a soft
 // sky/ground ambient term, primitive meshes with shared materials. Objects marked static are baked into one
-// vertex buffer per material for each static subtree (rebuilt when the subtree's members change); every
-// other renderer is drawn instanced, one draw per mesh and material.
+// vertex buffer per material and 32 m square for each static subtree (rebuilt when the subtree's members
+// change); every other renderer is drawn instanced, one draw per mesh and material. Draws out of view are
+// left out.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -67,6 +68,7 @@ class SceneRenderer {
   struct BatchPart {
     MaterialRef material;
     bool castShadows = true;
+    std::array<int, 2> cell{};  // which square of the ground its members stand on, from the batch's first
     std::vector<float> pending;  // baked vertices waiting for upload
     std::vector<uint32_t> pendingIndices;
     GpuMesh mesh;
@@ -78,6 +80,7 @@ class SceneRenderer {
     const BatchPart* part = nullptr;
     const Material* material = nullptr;
     bool castShadows = false;
+    bool shadowed = false;  // it reaches into the shadow map's box
     float nearest = 0, farthest = 0;  // from the camera, over the bounds
   };
   struct StaticBatch {
@@ -107,12 +110,12 @@ class SceneRenderer {
   void releaseBatch(StaticBatch& batch);
   GpuMesh uploadMesh(const std::vector<float>& vertices, const std::vector<uint32_t>& indices);
   void bindInstances(size_t firstInstance);
-  void setMaterial(const Material& m, bool fog);
+  void setMaterial(const Material& m, bool fog, bool shadows);
   void drawShadowMap(const View& camera, Matrix4x4& lightMatrix);
   void drawSky(const View& v, float aspect);
   // Into the bound shadow framebuffer, with the depth program current: the static batches' casters, or the
-  // others.
-  void drawCasters(bool still);
+  // others; those outside the light's box `light` are left out.
+  void drawCasters(bool still, const Matrix4x4& light);
   void drawList(const std::vector<Draw>& draws);
   // Orders this view's draws: opaque ones front to back, so hidden pixels fail the depth test before they
   // are shaded.
@@ -132,6 +135,7 @@ class SceneRenderer {
   GlProgram* current_ = nullptr;
   int viewSerial_ = 0;
   Matrix4x4 viewProjection_, lightMatrix_;
+  Matrix4x4 lightClip_;  // the light's clip space, for what the shadow map's box holds
   Vector3 cameraPosition_, cameraForward_;
   bool shadowsOn_ = false;
   std::array<GpuMesh, 6> meshes_{};

@@ -149,6 +149,30 @@ TEST_F(FrameRendererTest, AStaticSubtreeIsDrawnOncePerMaterialAndLooksTheSame) {
   EXPECT_LT(where.r, 30);
 }
 
+TEST_F(FrameRendererTest, AWideStaticSubtreeDrawsOnlyThePiecesInView) {
+  GameObject* eye = camera();
+  auto red = material(Color::red());
+  GameObject* scenery = world.engine.createObject("Scenery");
+  scenery->isStatic = true;
+  mesh("box", red, {0, 0, 0}, scenery);
+  mesh("box", red, {0, 0, -110}, scenery);  // behind the camera
+  mesh("box", red, {80, 0, 0}, scenery);   // far off to the right
+  draw();
+  EXPECT_EQ(renderer->drawCalls(), 1);
+  EXPECT_GT(at(kWidth / 2, kHeight / 2).r, 200);
+
+  // Turned round, the piece that was behind is drawn, and only it.
+  eye->transform().SetPositionAndRotation({0, 0, -100}, engine::Quaternion::Euler(0, 180, 0));
+  draw();
+  EXPECT_EQ(renderer->drawCalls(), 1);
+  EXPECT_GT(at(kWidth / 2, kHeight / 2).r, 200);
+
+  // From far back, two pieces are in view.
+  eye->transform().SetPositionAndRotation({40, 0, -120}, engine::Quaternion::identity());
+  draw();
+  EXPECT_EQ(renderer->drawCalls(), 2);
+}
+
 TEST_F(FrameRendererTest, CanvasesDrawInOrderWithTheirGroupsAlphaAndRotation) {
   GameObject* c = canvas();
   image(c, "back", Color::red(), {0, 0}, {200, 120});
