@@ -183,15 +183,19 @@ int runRawStep(int frames, uint32_t seed) {
   return check(steps > 0, "the driven run recorded its steps");
 }
 
-// One attempt at a level as the player makes it, headless: the level scene built, the autopilot on the HUD's
-// controls until the level is won or failed. Game seconds over wall seconds, build included. Allocations are
-// counted from the scene's second second of play until the attempt ends.
+// One attempt at a level as the player makes it, headless: the splash screen hands over to the menu (the
+// advert networks start there), then the level scene is built from the menu and the autopilot drives on the
+// HUD's controls until the level is won or failed. Game seconds over wall seconds, the build from the menu
+// included. Allocations are counted from the level's second second of play until the attempt ends.
 int runLevel(int level, double limit) {
   Game game("level-" + std::to_string(level));
   if (!game.runtime().start()) return check(false, "the splash scene loads");
+  Engine& engine = game.engine();
+  // The way a player comes in: the splash screen starts the advert networks and hands over to the menu.
+  while (engine.activeScene().name != "Menu" && engine.time() < 30) game.runtime().frame();
+  if (engine.activeScene().name != "Menu") return check(false, "the splash screen hands over to the menu");
   game.runtime().settings().SetInt(Static_Variables::str_levelNo, level);
   game.runtime().settings().SetInt(Static_Variables::str_Level, level);
-  Engine& engine = game.engine();
   const double gameStart = engine.time();
   const WallClock::time_point start = WallClock::now();
   if (!engine.loadSceneNow("Level")) return check(false, "the level scene loads");
