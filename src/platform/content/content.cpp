@@ -36,12 +36,25 @@ bool safeRelative(const std::string& p) {
   return true;
 }
 
-// Whether `file`, with every link followed, is still inside `root`: a link in the assets folder that points
-// out of it is not followed. A missing file passes; opening it then fails as usual.
-bool staysInside(const std::filesystem::path& root, const std::filesystem::path& file) {
-  // The folder's own real path is looked up once per folder and thread: a scene build reads dozens of files.
-  thread_local std::filesystem::path lastRoot, lastBase;
+// Whether `root / relative` (a name safeRelative accepts), with every link followed, is still inside `root`:
+// a link in the assets folder that points out of it is not followed. A missing file passes; opening it then
+// fails as usual. Only a name that goes through a link costs the real-path lookups.
+bool staysInside(const std::filesystem::path& root, const std::string& relative) {
   std::error_code ec;
+  std::filesystem::path at = root;
+  bool linked = false;
+  for (const auto& part : std::filesystem::path(relative)) {
+    at /= part;
+    const auto st = std::filesystem::symlink_status(at, ec);
+    if (ec || !std::filesystem::exists(st)) break;  // the rest does not exist either
+    if (std::filesystem::is_symlink(st)) {
+      linked = true;
+      break;
+    }
+  }
+  if (!linked) return true;
+  // The folder's own real path is looked up once per folder and thread.
+  thread_local std::filesystem::path lastRoot, lastBase;
   if (root != lastRoot || lastBase.empty()) {
     auto base = std::filesystem::canonical(root, ec);
     if (ec) return true;  // no folder: nothing can be read from it anyway
@@ -49,7 +62,7 @@ bool staysInside(const std::filesystem::path& root, const std::filesystem::path&
     lastBase = std::move(base);
   }
   const auto& base = lastBase;
-  const auto real = std::filesystem::weakly_canonical(file, ec);
+  const auto real = std::filesystem::weakly_canonical(root / relative, ec);
   if (ec) return false;
   auto b = base.begin();
   auto r = real.begin();
@@ -560,7 +573,7 @@ Assets::Assets(std::filesystem::path root) : root_(std::move(root)) {}
 
 namespace {
 std::string readContentText(const std::filesystem::path& root, const std::string& relativePath) {
-  if (!safeRelative(relativePath) || !staysInside(root, root / relativePath))
+  if (!safeRelative(relativePath) || !staysInside(root, relativePath))
     throw ContentError(text::escapeControl(relativePath) + ": not a path inside the assets folder");
   std::ifstream in(root / relativePath, std::ios::binary);
   if (!in) throw ContentError((root / relativePath).string() + ": file not found");
