@@ -364,6 +364,7 @@ void Scene::buildHud() {
   hud_->fontSize = 24;
   hud_->raycastTarget = false;
   driver_->hud = hud_;
+  hud_->text.reserve(96);  // the line the driver formats each frame
 }
 
 void Scene::startMeasuring() {

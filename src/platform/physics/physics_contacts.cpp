@@ -148,13 +148,16 @@ class KeptCollision {
   }
   static Collision& take() {
     std::deque<Collision>& k = kept();
-    if (depth() == k.size()) k.emplace_back();
+    if (depth() == k.size()) k.emplace_back().contacts.reserve(16);
     return k[depth()++];
   }
   Collision& collision_;
 };
 
 }  // namespace
+
+// The first delivery on this thread finds its Collision ready.
+void PhysicsWorld::Impl::warmCollisionDelivery() { KeptCollision warm; }
 
 void PhysicsWorld::Impl::deliver(const Event& e, const std::vector<ContactPoint>& points) {
   auto side = [&e, &points](const Ref<Collider>& selfRef, const Ref<Collider>& otherRef, Vector3 vSelf,

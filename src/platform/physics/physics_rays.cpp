@@ -195,6 +195,7 @@ void castRay(btCollisionWorld& world, const btVector3& from, const btVector3& to
   }
   // Moving objects first, then static ones, as Bullet's own walk.
   thread_local std::vector<const btDbvtNode*> stack;
+  if (stack.capacity() == 0) stack.reserve(128);  // deeper than any tree of a few thousand colliders
   cast.walk(dbvt->m_sets[0], stack);
   cast.walk(dbvt->m_sets[1], stack);
 }

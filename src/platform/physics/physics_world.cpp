@@ -10,6 +10,16 @@ PhysicsWorld::Impl::Impl() {
   world.getPairCache()->setOverlapFilterCallback(&filter);
   world.setForceUpdateAllAabbs(false);
   movedSinceCast.reserve(kMaxMovedBoxes);
+  // Room for a busy step's contacts from the start, so that the first collisions take nothing from the heap.
+  touchPoints.reserve(64);
+  events.list.reserve(16);
+  events.points.reserve(64);
+  sparePairs.reserve(64);
+  // The trees' walk stacks, which Bullet sizes on their first overlap test, from the start.
+  for (btDbvt& tree : broadphase.m_sets) tree.m_stkStack.reserve(256);
+  for (uint64_t i = 0; i < 32; ++i) pairs.emplace(std::pair<uint64_t, uint64_t>{i, i}, PairState{});
+  while (!pairs.empty()) sparePairs.push_back(pairs.extract(pairs.begin()));
+  warmCollisionDelivery();
 }
 
 PhysicsWorld::Impl::~Impl() {

@@ -596,6 +596,7 @@ struct PhysicsWorld::Impl {
   // The enters and exits of this step, in pair order, into `events` (emptied first).
   void contactEvents(Events& events);
   Events events;  // the last step's, kept for their room
+  static void warmCollisionDelivery();
   template <class Fn>
   static void callComponents(GameObject* g, Handler handler, const Fn& fn);
 
