@@ -36,32 +36,28 @@ bool safeRelative(const std::string& p) {
   return true;
 }
 
+// Whether a folder or file on the way from `root` to `root / relative` is a link (the part that does not
+// exist yet has none).
+bool goesThroughLink(const std::filesystem::path& root, const std::string& relative) {
+  std::error_code ec;
+  std::filesystem::path at = root;
+  for (const auto& part : std::filesystem::path(relative)) {
+    at /= part;
+    const auto st = std::filesystem::symlink_status(at, ec);
+    if (ec || !std::filesystem::exists(st)) return false;
+    if (std::filesystem::is_symlink(st)) return true;
+  }
+  return false;
+}
+
 // Whether `root / relative` (a name safeRelative accepts), with every link followed, is still inside `root`:
 // a link in the assets folder that points out of it is not followed. A missing file passes; opening it then
 // fails as usual. Only a name that goes through a link costs the real-path lookups.
 bool staysInside(const std::filesystem::path& root, const std::string& relative) {
+  if (!goesThroughLink(root, relative)) return true;
   std::error_code ec;
-  std::filesystem::path at = root;
-  bool linked = false;
-  for (const auto& part : std::filesystem::path(relative)) {
-    at /= part;
-    const auto st = std::filesystem::symlink_status(at, ec);
-    if (ec || !std::filesystem::exists(st)) break;  // the rest does not exist either
-    if (std::filesystem::is_symlink(st)) {
-      linked = true;
-      break;
-    }
-  }
-  if (!linked) return true;
-  // The folder's own real path is looked up once per folder and thread.
-  thread_local std::filesystem::path lastRoot, lastBase;
-  if (root != lastRoot || lastBase.empty()) {
-    auto base = std::filesystem::canonical(root, ec);
-    if (ec) return true;  // no folder: nothing can be read from it anyway
-    lastRoot = root;
-    lastBase = std::move(base);
-  }
-  const auto& base = lastBase;
+  const auto base = std::filesystem::canonical(root, ec);
+  if (ec) return true;  // no folder: nothing can be read from it anyway
   const auto real = std::filesystem::weakly_canonical(root / relative, ec);
   if (ec) return false;
   auto b = base.begin();
