@@ -373,6 +373,32 @@ Color mainColor(const Material& m) {
   return colorOf(m, "_Color", Color::white());
 }
 
+
+// A square 16-bit depth texture of `size` texels, left bound.
+GLuint newDepthTexture(GLsizei size, GLint filter) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
+               nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  return texture;
+}
+
+// A framebuffer that draws depth alone into `texture`, left bound; 0 when the driver cannot complete it.
+GLuint newDepthFramebuffer(GLuint texture) {
+  GLuint fbo = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return fbo;
+  glDeleteFramebuffers(1, &fbo);
+  return 0;
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer() {
@@ -388,12 +414,7 @@ SceneRenderer::SceneRenderer() {
   sky_ = std::make_unique<GlProgram>("sky", kSkyVertex, kSkyFragment);
   glGenVertexArrays(1, &skyVao_);
 
-  glGenTextures(1, &shadowMap_);
-  glBindTexture(GL_TEXTURE_2D, shadowMap_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_SHORT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  shadowMap_ = newDepthTexture(shadowSize_, GL_LINEAR);
   // Outside the map reads its outermost texels, which casters never cover (see drawCasters): the far plane,
   // lit. Clamping to the edge is cheaper for the rasteriser than a border colour, and 16 bits of depth over
   // the light's 192 m are 3 mm, finer than the polygon offset.
@@ -401,31 +422,10 @@ SceneRenderer::SceneRenderer() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glGenFramebuffers(1, &shadowFbo_);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap_, 0);
-  glDrawBuffer(GL_NONE);
-  glReadBuffer(GL_NONE);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    Log::warning("Renderer: no shadow map framebuffer; drawing without shadows");
-    glDeleteFramebuffers(1, &shadowFbo_);
-    shadowFbo_ = 0;
-  }
-  glGenTextures(1, &stillMap_);
-  glBindTexture(GL_TEXTURE_2D, stillMap_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_SHORT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glGenFramebuffers(1, &stillFbo_);
-  glBindFramebuffer(GL_FRAMEBUFFER, stillFbo_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, stillMap_, 0);
-  glDrawBuffer(GL_NONE);
-  glReadBuffer(GL_NONE);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    glDeleteFramebuffers(1, &stillFbo_);  // every caster is then drawn into the shadow map each time
-    stillFbo_ = 0;
-  }
+  shadowFbo_ = newDepthFramebuffer(shadowMap_);
+  if (!shadowFbo_) Log::warning("Renderer: no shadow map framebuffer; drawing without shadows");
+  stillMap_ = newDepthTexture(shadowSize_, GL_NEAREST);
+  stillFbo_ = newDepthFramebuffer(stillMap_);  // without it every caster is drawn into the shadow map each time
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
   defaultMaterial_.name = "default";
