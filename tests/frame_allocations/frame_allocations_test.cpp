@@ -138,12 +138,8 @@ class Game {
       runtime_->settings().SetInt(Static_Variables::str_Level, level);
     }
     if (!runtime_->start()) throw std::runtime_error("the scene did not load");
-    std::istringstream in(script);
-    std::vector<ScriptLine> lines;
-    std::string error;
-    if (!Automation::parse(in, lines, error)) throw std::runtime_error(error);
     std::ostringstream out, err;
-    if (Automation::run(*runtime_, lines, out, err) != 0) throw std::runtime_error(err.str());
+    if (Automation::runText(*runtime_, script, out, err) != 0) throw std::runtime_error(err.str());
   }
   Runtime& runtime() { return *runtime_; }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <sstream>
 
 #include "platform/automation/replay.h"
 #include "platform/content/content.h"
@@ -403,6 +404,17 @@ bool Automation::parse(std::istream& in, std::vector<ScriptLine>& lines, std::st
     lines.push_back(std::move(line));
   }
   return true;
+}
+
+int Automation::runText(Runtime& runtime, const std::string& text, std::ostream& out, std::ostream& err) {
+  std::istringstream in(text);
+  std::vector<ScriptLine> lines;
+  std::string error;
+  if (!parse(in, lines, error)) {
+    err << error << "\n";
+    return 2;
+  }
+  return run(runtime, lines, out, err);
 }
 
 int Automation::run(Runtime& runtime, const std::vector<ScriptLine>& lines, std::ostream& out,

@@ -70,6 +70,9 @@ class Automation {
   // Runs parsed lines. Returns 0, or 1 after a failure (reported on `err`).
   static int run(Runtime& runtime, const std::vector<ScriptLine>& lines, std::ostream& out,
                  std::ostream& err);
+  // Parses and runs a script held as text: 2 with the parse error as a line on `err` when it is malformed,
+  // else as run.
+  static int runText(Runtime& runtime, const std::string& text, std::ostream& out, std::ostream& err);
 
   // A scene dump line for one object; subsystems add their own fields (UI text, colour, rect...).
   static nlohmann::json describe(GameObject* g);
