@@ -65,12 +65,21 @@ AdRequest AdapterAdMob::BuildRequest() {
   return request;
 }
 
+bool AdapterAdMob::sdkStarted(const char* what) const {
+  AdmobSdk* admob = sdk();
+  if (!admob) {
+    SimpleLogger::AddLogError(ProviderName() + " SDK is not available; nothing will load.");
+    return false;
+  }
+  if (admob->started()) return true;
+  SimpleLogger::AddLog(ProviderName() + " SDK has not started: " + what + ".");
+  return false;
+}
+
 void AdapterAdMob::Initialize() {
   if (Initialized()) return;
-  if (!sdk()) {
-    SimpleLogger::AddLogError(ProviderName() + " SDK is not available; nothing will load.");
-    return;
-  }
+  // The start-up calls it again once the SDK has started.
+  if (!sdkStarted("not initialised")) return;
   setInitialized();
   const ::Placements& p = Placements();
   if (p.loadAppOpenAd) LoadAppOpenAd();
@@ -120,13 +129,10 @@ const std::string& AdapterAdMob::idOf(FullScreen kind) const {
 void AdapterAdMob::loadFullScreen(FullScreen kind) {
   const std::string id = TrimmedId(idOf(kind));
   if (id.empty()) return;
-  AdmobSdk* admob = sdk();
-  if (!admob) {
-    SimpleLogger::AddLogError(ProviderName() + " SDK is not available; nothing will load.");
-    return;
-  }
-  if (held(kind)) destroyFullScreen(kind);
   const std::string noun = nounOf(kind == FullScreen::AppOpen, kind == FullScreen::Rewarded);
+  if (!sdkStarted((noun + " not loaded").c_str())) return;
+  AdmobSdk* admob = sdk();
+  if (held(kind)) destroyFullScreen(kind);
   SimpleLogger::AddLog(ProviderName() + " loading " + noun + ".");
   auto done = [this, kind](std::shared_ptr<AdmobAd> ad, std::optional<AdError> error) {
     onFullScreenLoaded(kind, std::move(ad), std::move(error));
@@ -345,10 +351,7 @@ void AdapterAdMob::loadBannerView(BannerKind kind) {
   const bool mrec = kind == BannerKind::MRec;
   const std::string id = TrimmedId(mrec ? Placements().mRecBannerId : Placements().bannerId);
   if (id.empty()) return;
-  if (!sdk()) {
-    SimpleLogger::AddLogError(ProviderName() + " SDK is not available; nothing will load.");
-    return;
-  }
+  if (!sdkStarted(mrec ? "MREC banner ad not loaded" : "banner ad not loaded")) return;
   if (!view(kind)) createBannerView(kind);
   AdRequest request = BuildRequest();
   SimpleLogger::AddLog(ProviderName() + (mrec ? " loading MREC banner ad." : " loading banner ad."));

@@ -1,6 +1,7 @@
 #pragma once
 // The AdMob network's adapter: serves every format, the three interstitial variants each with its own ad-unit
-// id. It never starts the SDK; the mobile-ads start-up does and then calls Initialize().
+// id. It never starts the SDK; the mobile-ads start-up does once consent allows it and then calls
+// Initialize(). Until the SDK has started nothing is requested, whoever asks, so nothing is ever ready.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -70,6 +71,8 @@ class AdapterAdMob : public AdAdapter {
   enum class BannerKind { Banner, MRec };
 
   engine::sdk::AdmobSdk* sdk() const;
+  // The SDK is there and has started; otherwise logs why `what` does not happen.
+  bool sdkStarted(const char* what) const;
   std::shared_ptr<engine::sdk::AdmobAd>& held(FullScreen kind);
   const std::string& idOf(FullScreen kind) const;
   void loadFullScreen(FullScreen kind);

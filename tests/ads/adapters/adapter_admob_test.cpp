@@ -36,10 +36,11 @@ std::string padded(const char* id) {
 enum class Format { AppOpen, Interstitial, Med, AllPrices, Rewarded };
 
 // An engine with the SDK clock and the advert screen, the AdMob stand-in on a profile as its service, and
-// the adapter on an object. The in-game log is on and empty; advert screens close only when told.
+// the adapter on an object. The SDK has started unless told otherwise. The in-game log is on and empty;
+// advert screens close only when told.
 struct Rig {
   explicit Rig(const std::string& profileText, Placements placements = allPlacements(),
-               bool withService = true) {
+               bool withService = true, bool sdkStarted = true) {
     ThreadSaveExecutor::clearTasks();
     ThreadSaveExecutor::Instance.reset();
     SimpleLogger::resetForTests();
@@ -56,6 +57,7 @@ struct Rig {
     world.frames(1);
     sdk = std::make_unique<AdmobSdk>(clock, screen, profile);
     if (withService) world.engine.setService<AdmobSdk>(sdk.get());
+    if (sdkStarted) startSdk();
     adapter = world.engine.createObject("Ads")->AddComponent<AdapterAdMob>();
     adapter->AndroidPlacements = std::move(placements);
   }
@@ -63,6 +65,11 @@ struct Rig {
     ThreadSaveExecutor::clearTasks();
     ThreadSaveExecutor::Instance.reset();
     AdapterAdMob::designedForFamiliesSource = nullptr;
+  }
+  void startSdk() {
+    sdk->initialize(sdkOwner, [](auto) {});
+    world.run(AdmobSdk::kStartLatency + 0.05);
+    ASSERT_TRUE(sdk->started());
   }
   // Every id padded with blanks: the adapter must trim them or the SDK refuses the load.
   static Placements allPlacements() {
@@ -174,6 +181,7 @@ struct Rig {
   testing_support::TestWorld world;
   AdProfile profile;
   std::unique_ptr<AdmobSdk> sdk;
+  engine::Lifetime sdkOwner;
   AdapterAdMob* adapter = nullptr;
   int called = 0;
   std::thread::id calledOn;
@@ -502,6 +510,44 @@ TEST_F(AdapterAdMobTest, EventsOnAWorkerThreadStillDeliverOnTheMainThreadOnce) {
     r.world.run(1.1);
     EXPECT_TRUE(r.ready(c.format));
   }
+}
+
+// Consent may not allow a request before the start-up has started the SDK: the ad manager's loads and an
+// early Initialize (the manager set to initialise AdMob itself) send nothing, and nothing is ever ready.
+TEST_F(AdapterAdMobTest, BeforeTheSdkHasStartedNothingIsRequestedOrShown) {
+  Placements p = Rig::allPlacements();
+  p.loadAppOpenAd = p.loadInterstitial = p.loadRewardedVideo = p.loadBanner = p.loadMRecBanner = true;
+  Rig r("admob=fill:latency=1", p, true, false);
+  r.adapter->Initialize();
+  EXPECT_FALSE(r.adapter->Initialized());
+  for (const FullScreenCase& c : kFullScreen) r.load(c.format);
+  r.load(Format::Rewarded);
+  r.adapter->LoadBanner();
+  r.adapter->LoadMRecBanner();
+  r.world.run(5);
+  for (const FullScreenCase& c : kFullScreen) {
+    EXPECT_FALSE(r.ready(c.format));
+    r.show(c.format);
+  }
+  r.show(Format::Rewarded);
+  r.adapter->ShowBanner();
+  r.adapter->ShowMRecBanner();
+  r.world.frames(3);
+  EXPECT_TRUE(r.sdk->requests().empty());
+  EXPECT_FALSE(r.screen.showing());
+  EXPECT_TRUE(r.screen.banners().empty());
+  EXPECT_FALSE(r.adapter->IsReadyBanner() || r.adapter->IsReadyMRecBanner());
+  EXPECT_EQ(r.called, 0);
+
+  // Once it has started, Initialize loads the switched-on formats and the next show goes up.
+  r.startSdk();
+  r.adapter->Initialize();
+  EXPECT_TRUE(r.adapter->Initialized());
+  EXPECT_EQ(r.sentIds(), (std::vector<std::string>{kAppOpen, kBanner, kMRec, kPlain, kRewarded}));
+  r.world.run(1.1);
+  ASSERT_TRUE(r.ready(Format::Interstitial));
+  r.show(Format::Interstitial);
+  EXPECT_TRUE(r.screen.showing());
 }
 
 TEST_F(AdapterAdMobTest, WithoutTheSdkServiceItLogsAndStaysUninitialised) {
