@@ -64,6 +64,9 @@ class AdAdapter : public engine::Component {
   // "AdMob", "Applovin" or "UnityAds" in the concrete adapters; empty (absent) in the base.
   virtual std::string ProviderName() const { return providerName_; }
   bool Initialized() const { return initialized_; }
+  // One of this network's app-open, interstitial or rewarded adverts is on the screen: from its SDK's
+  // opened event to its closed or failed-to-open event.
+  bool IsFullScreenAdShowing() const { return fullScreenShowing_; }
 
   virtual void Initialize() {}
 
@@ -102,6 +105,8 @@ class AdAdapter : public engine::Component {
   const ::Placements& Placements() const;
 
   void setInitialized() { initialized_ = true; }
+  // From the SDK's full-screen opened (true), closed and failed-to-open (false) events, on any thread.
+  void setFullScreenShowing(bool showing) { fullScreenShowing_ = showing; }
 
   // Called from an SDK event, on any thread: queue the pending callback for the main thread and clear the
   // slot at once, so a repeated event delivers nothing.
@@ -112,6 +117,7 @@ class AdAdapter : public engine::Component {
  private:
   std::string providerName_;
   std::atomic<bool> initialized_ = false;  // an SDK may report its start-up on a worker thread
+  std::atomic<bool> fullScreenShowing_ = false;
   AdClosed onAppOpenAdClosed;
   AdClosed onInterstitialClosed;
   RewardedVideoClosed onRewardedVideoClosed;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ads/admob_interstiial_loading.h"
 #include "diagnostics/simple_logger.h"
 #include "platform/content/reflect.h"
 #include "platform/sdk/admob_sdk.h"
@@ -123,6 +124,13 @@ void AdManager::LoadInterstitialAllPrices() {
 }
 void AdManager::LoadRewardedVideo() {
   loadAll(&AdAdapter::LoadRewardedVideo);
+}
+
+bool AdManager::IsFullScreenAdShowing() const {
+  for (const auto& ref : adAdapters)
+    if (AdAdapter* a = ref.get(); a && a->IsFullScreenAdShowing()) return true;
+  AdmobInterstiialLoading* loading = AdmobInterstiialLoading::Instance();
+  return loading && loading->IsShowing();
 }
 
 bool AdManager::IsReadyAppOpenAd() {

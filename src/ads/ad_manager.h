@@ -66,6 +66,10 @@ class AdManager : public engine::Component {
   bool IsReadyInterstitialAllPrices();
   bool IsReadyRewardedVideo();
 
+  // A full-screen advert (app-open, interstitial or rewarded) is on the screen: one of an adapter's, or the
+  // loading cover's own interstitial.
+  bool IsFullScreenAdShowing() const;
+
   // With nothing ready each show logs its message and never calls its callback.
   void ShowAppOpenAd(AdClosed appOpenClosed = nullptr);
   void ShowInterstitial(AdClosed interstitialClosed = nullptr);

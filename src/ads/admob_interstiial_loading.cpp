@@ -41,9 +41,9 @@ void AdmobInterstiialLoading::LoadInterstitial() {
                           events.paid = {this, [](engine::sdk::AdValue) {}};
                           events.impression = {this, [] {}};
                           events.clicked = {this, [] {}};
-                          events.opened = {this, [] {}};
-                          events.closed = {this, [] {}};
-                          events.failedToShow = {this, [](engine::sdk::AdError) {}};
+                          events.opened = {this, [this] { showing_ = true; }};
+                          events.closed = {this, [this] { showing_ = false; }};
+                          events.failedToShow = {this, [this](engine::sdk::AdError) { showing_ = false; }};
                         });
 }
 

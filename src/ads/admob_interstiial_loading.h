@@ -1,6 +1,7 @@
 #pragma once
 // The loading cover's own AdMob interstitial, outside the ad manager: loaded once when the AdMob SDK has
 // started, shown at most once per run. It writes no log lines and delivers no callbacks.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,7 +35,12 @@ class AdmobInterstiialLoading : public engine::Component {
 
   void LoadInterstitial();
   bool IsReadyInterstitial();
+  // Its interstitial is on the screen: from the SDK's opened event to its closed or failed-to-open event.
+  bool IsShowing() const { return showing_; }
   // The callback is not used.
   void ShowInterstitial(AdClosed interstitialClosed = nullptr);
   void DestroyInterstitialAd();
+
+ private:
+  std::atomic<bool> showing_ = false;  // the SDK may raise its events on a worker thread
 };

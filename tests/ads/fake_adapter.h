@@ -80,6 +80,8 @@ class FakeAdAdapter : public AdAdapter {
   void closeAppOpen() { AppOpenAdClosed(); }
   void closeInterstitial() { InterstitialClosed(); }
   void reward(const std::string& reward, float amount) { RewardedVideoWatched(reward, amount); }
+  // A full-screen advert of this network goes up (true) or ends (false).
+  void fullScreenShown(bool shown) { setFullScreenShowing(shown); }
 
   using AdAdapter::Key;
   using AdAdapter::Placements;

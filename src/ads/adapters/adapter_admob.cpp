@@ -178,9 +178,13 @@ void AdapterAdMob::attachHandlers(FullScreen kind, AdmobAd& ad) {
       }};
   ev.impression = {this, [prefix] { SimpleLogger::AddLog(prefix + " recorded an impression."); }};
   ev.clicked = {this, [prefix] { SimpleLogger::AddLog(prefix + " was clicked."); }};
-  ev.opened = {this, [prefix] { SimpleLogger::AddLog(prefix + " full screen content opened."); }};
+  ev.opened = {this, [this, prefix] {
+                 SimpleLogger::AddLog(prefix + " full screen content opened.");
+                 setFullScreenShowing(true);
+               }};
   ev.closed = {this, [this, prefix, kind] {
                  SimpleLogger::AddLog(prefix + " full screen content closed.");
+                 setFullScreenShowing(false);
                  switch (kind) {
                    case FullScreen::AppOpen:
                      AppOpenAdClosed();
@@ -206,6 +210,7 @@ void AdapterAdMob::attachHandlers(FullScreen kind, AdmobAd& ad) {
   ev.failedToShow = {
       this, [this, prefix, kind](AdError e) {
         SimpleLogger::AddLogError(prefix + " failed to open full screen content with error : " + e.text());
+        setFullScreenShowing(false);
         if (kind != FullScreen::AppOpen && kind != FullScreen::Rewarded) InterstitialClosed();
       }};
 }

@@ -290,6 +290,7 @@ void AdapterApplovin::OnAppOpenAdLoadFailedEvent(Id, Error error) {
   LogError(" app open ad failed to load an ad with error : " + std::to_string(error.code));
 }
 void AdapterApplovin::OnAppOpenAdDisplayedEvent(Id, Info) {
+  setFullScreenShowing(true);
   Log(" app open ad full screen content opened.");
 }
 void AdapterApplovin::OnAppOpenAdClickedEvent(Id, Info) {
@@ -299,11 +300,13 @@ void AdapterApplovin::OnAppOpenAdRevenuePaidEvent(Id, Info info) {
   LogRevenue("app Open", info);
 }
 void AdapterApplovin::OnAppOpenAdDismissedEvent(Id, Info) {
+  setFullScreenShowing(false);
   Log(" app open ad full screen content closed.");
   AppOpenAdClosed();
   LoadAppOpenAd();
 }
 void AdapterApplovin::OnAppOpenAdFailedToDisplayEvent(Id, Error error, Info) {
+  setFullScreenShowing(false);
   LogError(" app open ad failed to open full screen content with error : " + std::to_string(error.code));
   AppOpenAdClosed();
 }
@@ -361,6 +364,7 @@ void AdapterApplovin::OnInterstitialAdLoadFailedEvent(Id, Error error) {
   LogError(" interstitial failed to load with error code: " + std::to_string(error.code));
 }
 void AdapterApplovin::OnInterstitialAdDisplayedEvent(Id, Info) {
+  setFullScreenShowing(true);
   Log(" interstitial ad full screen content opened.");
 }
 void AdapterApplovin::OnInterstitialAdClickedEvent(Id, Info) {
@@ -370,11 +374,13 @@ void AdapterApplovin::OnInterstitialAdRevenuePaidEvent(Id, Info info) {
   LogRevenue("interstitial ad", info);
 }
 void AdapterApplovin::OnInterstitialAdHiddenEvent(Id, Info) {
+  setFullScreenShowing(false);
   Log(" interstitial ad full screen content closed.");
   InterstitialClosed();
   LoadInterstitial();
 }
 void AdapterApplovin::OnInterstitialAdFailedToDisplayEvent(Id, Error error, Info) {
+  setFullScreenShowing(false);
   LogError(" interstitial ad failed to open full screen content with error : " + std::to_string(error.code));
   InterstitialClosed();
 }
@@ -389,6 +395,7 @@ void AdapterApplovin::OnRewardedAdLoadFailedEvent(Id, Error error) {
   LogError(" rewarded ad failed to load an ad with error : " + std::to_string(error.code));
 }
 void AdapterApplovin::OnRewardedAdDisplayedEvent(Id, Info) {
+  setFullScreenShowing(true);
   Log(" rewarded ad full screen content opened.");
 }
 void AdapterApplovin::OnRewardedAdClickedEvent(Id, Info) {
@@ -398,10 +405,12 @@ void AdapterApplovin::OnRewardedAdRevenuePaidEvent(Id, Info info) {
   LogRevenue("rewarded ad", info);
 }
 void AdapterApplovin::OnRewardedAdHiddenEvent(Id, Info) {
+  setFullScreenShowing(false);
   Log(" rewarded ad full screen content closed.");
   LoadRewardedVideo();
 }
 void AdapterApplovin::OnRewardedAdFailedToDisplayEvent(Id, Error error, Info) {
+  setFullScreenShowing(false);
   LogError(" rewarded ad failed to open full screen content with error : " + std::to_string(error.code));
 }
 void AdapterApplovin::OnRewardedAdReviewCreativeIdGeneratedEvent(Id, const std::string&, Info) {

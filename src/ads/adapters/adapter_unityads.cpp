@@ -139,6 +139,7 @@ void AdapterUnityAds::onAdFailedToLoad(const std::string& placementId, Sdk::Load
 
 void AdapterUnityAds::onShowFailure(const std::string& placementId, Sdk::ShowError error,
                                     const std::string& message) {
+  if (isInterstitial(placementId) || isRewarded(placementId)) setFullScreenShowing(false);
   if (isInterstitial(placementId)) {
     logError(" interstitial ad failed to open full screen content with error : " + errorText(error, message));
     interstitialLoaded = false;
@@ -151,6 +152,7 @@ void AdapterUnityAds::onShowFailure(const std::string& placementId, Sdk::ShowErr
 }
 
 void AdapterUnityAds::onShowStart(const std::string& placementId) {
+  if (isInterstitial(placementId) || isRewarded(placementId)) setFullScreenShowing(true);
   if (isInterstitial(placementId)) log(" interstitial ad full screen content opened.");
   if (isRewarded(placementId)) log(" rewarded ad full screen content opened.");
 }
@@ -161,6 +163,7 @@ void AdapterUnityAds::onShowClick(const std::string& placementId) {
 }
 
 void AdapterUnityAds::onShowComplete(const std::string& placementId, Sdk::CompletionState state) {
+  if (isInterstitial(placementId) || isRewarded(placementId)) setFullScreenShowing(false);
   if (isInterstitial(placementId)) {
     log(" interstitial ad full screen content closed.");
     InterstitialClosed();
