@@ -324,7 +324,7 @@ GameObject* findControl(Engine& engine, const std::string& name);
 //               the same click handler and the click is still eligible; end-drag to the drag object if
 //               dragging. The pointer's state is then forgotten.
 //   Canceled    as Ended, without the click.
-//   Any phase  at the end of the frame's routing, a press object or drag object that is no longer active
+//   Held        at the end of the frame's routing, a press object or drag object that is no longer active
 //               (hidden since) gets pointer up / end-drag and the pointer lets go of it: hiding a control
 //               releases it, and a later lift goes nowhere.
 // Every event goes to the first object, walking up from the given one, with an active and enabled component
