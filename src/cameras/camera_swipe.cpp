@@ -48,7 +48,8 @@ void CameraSwipe::LateUpdate() {
       velocityX += touch.deltaPosition.x * moveSpeed;
       velocityY += touch.deltaPosition.y * moveSpeed;
     }
-  } else if (Input::GetMouseButton(0)) {
+  } else if (Input::GetMouseButton(0) && !Input::GetMouseButtonDown(0) && GetTouchPosition()) {
+    // As a finger: only a drag that began on the view, and only what it moved since it was pressed.
     velocityX += xSpeed * Input::GetAxis("Mouse X") * kMouseGain;
     velocityY += ySpeed * Input::GetAxis("Mouse Y") * kMouseGain;
   }

@@ -5,6 +5,7 @@
 #include "level/game_design.h"
 #include "platform/content/reflect.h"
 #include "platform/core/engine.h"
+#include "platform/physics/physics.h"
 #include "platform/services/device.h"
 #include "platform/services/log.h"
 #include "state/static_variables.h"
@@ -27,6 +28,25 @@ constexpr float kScrollGain = 5.0f;   // distance per unit of the scroll axis (0
 constexpr float kZoomEasing = 5.0f;   // per second
 // Longer than a short string holds in place: made once, not on every frame's look at the wheel.
 const std::string kScrollAxis = "Mouse ScrollWheel";
+// How far the lens keeps from a wall or the ground: beyond the corners of its near plane (0.3 m, 64 degrees).
+constexpr float kLensClearance = 0.5f;
+constexpr float kLookThroughStep = 0.01f;  // past a moving body the ray goes on from just beyond it
+constexpr int kMostBodiesLookedThrough = 8;
+
+// The first static or kinematic collider along the ray, looking through moving bodies (the car itself):
+// the distance to it, or a negative value.
+float firstObstacle(Vector3 from, Vector3 direction, float reach) {
+  float travelled = 0;
+  for (int i = 0; i < kMostBodiesLookedThrough && travelled < reach; ++i) {
+    engine::RaycastHit hit;
+    if (!engine::Physics::Raycast(from + direction * travelled, direction, reach - travelled, hit, ~0, false))
+      return -1;
+    const engine::Rigidbody* body = hit.rigidbody();
+    if (!body || body->isKinematic) return travelled + hit.distance;
+    travelled += hit.distance + kLookThroughStep;
+  }
+  return -1;
+}
 
 bool dragging(const engine::Ref<DragArea>& area) {
   const DragArea* a = area.get();
@@ -66,6 +86,25 @@ bool TouchCamera::relaxDragged() const {
   return dragging(relaxAreaLeft) || dragging(relaxAreaRight);
 }
 
+bool TouchCamera::dragOrbits() const {
+  return isOkTouchPosition(Touch{}) && !relaxDragged() && !steeringHeld();
+}
+
+Vector3 TouchCamera::unobstructed(Vector3 centre, Vector3 wanted) {
+  Vector3 offset = wanted - centre;
+  const float length = offset.magnitude();
+  if (!(length > 1e-4f)) return wanted;
+  const Vector3 direction = offset / length;
+  Vector3 lens = wanted;
+  if (float hit = firstObstacle(centre, direction, length + kLensClearance); hit >= 0)
+    lens = centre + direction * Clamp(hit - kLensClearance, 0.0f, length);
+  // Kept above what lies under it, by the same clearance.
+  const Vector3 down{0, -1, 0};
+  if (float below = firstObstacle(lens - down * kLensClearance, down, 2 * kLensClearance); below >= 0)
+    lens.y += 2 * kLensClearance - below;
+  return lens;
+}
+
 void TouchCamera::HideLevelHelp() {
   if (Game_Design* level = Game_Design::Instance()) level->HideHelp();
 }
@@ -101,8 +140,11 @@ void TouchCamera::LateUpdate() {
     }
     if (touches > 0) HideLevelHelp();
   } else if (Input::GetMouseButton(0)) {
-    velocityX += xSpeed * Input::GetAxis("Mouse X") * kMouseGain;
-    velocityY += ySpeed * Input::GetAxis("Mouse Y") * kMouseGain;
+    // As a finger: only a drag that began on the view, and only what it moved since it was pressed.
+    if (dragOrbits() && !Input::GetMouseButtonDown(0)) {
+      velocityX += xSpeed * Input::GetAxis("Mouse X") * kMouseGain;
+      velocityY += ySpeed * Input::GetAxis("Mouse Y") * kMouseGain;
+    }
     HideLevelHelp();
   }
 
@@ -115,6 +157,12 @@ void TouchCamera::LateUpdate() {
 
   OrbitTurn{rotationXAxis, rotationYAxis, velocityX, velocityY, yMinLimit, yMaxLimit, smoothTime}.step(
       *transform(), distance, dt);
+  // The angles and the distance stay as they are; only the lens is brought out of the ground and walls.
+  if (const engine::Transform* centre = transform()->parent()) {
+    const Vector3 wanted = transform()->position();
+    const Vector3 lens = unobstructed(centre->position(), wanted);
+    if (lens != wanted) transform()->setPosition(lens);
+  }
 }
 
 void OrbitTurn::step(engine::Transform& camera, float distance, float dt) {

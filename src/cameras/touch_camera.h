@@ -57,6 +57,11 @@ class TouchCamera : public engine::Component {
   bool steeringHeld() const;
   // A drag is going on over one of the relax regions.
   bool relaxDragged() const;
+  // A drag over a drag region may turn the view: none over a relax region, no wheel held.
+  bool dragOrbits() const;
+  // Where the lens goes on its way from the orbit centre to `wanted` (world positions): in front of the
+  // first wall or ground it would pass into, and above the ground under it.
+  static engine::Vector3 unobstructed(engine::Vector3 centre, engine::Vector3 wanted);
   // Hides the level's help panel, when the scene has a level controller.
   static void HideLevelHelp();
 };

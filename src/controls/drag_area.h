@@ -13,4 +13,6 @@ class DragArea : public engine::Component,
   void OnBeginDrag(engine::PointerEventData&) override { dragOnSurfaces = true; }
   void OnDrag(engine::PointerEventData&) override { dragOnSurfaces = true; }
   void OnEndDrag(engine::PointerEventData&) override { dragOnSurfaces = false; }
+  // A hidden region holds no drag.
+  void OnDisable() override { dragOnSurfaces = false; }
 };

@@ -34,8 +34,8 @@ void Input_CTR::Start() {
 }
 
 void Input_CTR::showControl(int type) {
-  if (type < 0 || type > 2) return;
-  current_ControlType = static_cast<ControlType>(type);
+  // A type outside the cycle shows no steering control and selects none; the shown type stays.
+  if (type >= 0 && type <= 2) current_ControlType = static_cast<ControlType>(type);
   for (auto& wheel : Steering_Wheel) show(wheel, type == 0);
   for (auto& pair : Button_Control) show(pair, type == 1);
   setPicture(Steering, Steering_Spr[type == 0]);

@@ -28,6 +28,8 @@ void Steering_Controller::OnDisable() {
   steeringWheelPressed = false;
   isValidTouch = false;
   input = 0;
+  // A hidden wheel writes nothing more: the car would keep the last turn it was given.
+  if (Input_CTR* hub = Input_CTR::Instance.get()) hub->Steerinput = 0;
 }
 
 void Steering_Controller::Update() {

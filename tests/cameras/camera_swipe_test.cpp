@@ -71,6 +71,34 @@ TEST_F(CameraSwipeTest, StartsFromThePlacedViewAndTurnsOnlyWithACarOnShow) {
   EXPECT_FLOAT_EQ(swipe->velocityX, turning * keep);
 }
 
+// Away from a phone the mouse turns the garage as a finger would: only while a drag goes on over the region
+// (none that began on a button), and never by where the pointer was before the press.
+TEST_F(CameraSwipeTest, TheMouseTurnsTheGarageOnlyWithADragOverTheRegionFromThePress) {
+  engine::Application::setPlatform(engine::RuntimePlatform::Desktop);
+  swipe->GetTarget(car);
+  w.frames(1);
+  const float keep = 1 - 2.0f / 60.0f;
+  struct Case {
+    bool overRegion;
+    float velocity;  // after a jump of 300 px, the press, then 50 px with the button held
+  };
+  for (const Case& c : {Case{false, 0}, Case{true, 120 * 5 * 0.02f * keep}}) {
+    swipe->velocityX = 0;
+    area->dragOnSurfaces = c.overRegion;
+    input_.mouseMove({200, 500});
+    w.frames(1);
+    input_.mouseMove({500, 500});
+    input_.mouseDown(0, {500, 500});
+    w.frames(1);
+    EXPECT_EQ(swipe->velocityX, 0) << c.overRegion;
+    input_.mouseMove({550, 500});
+    w.frames(1);
+    EXPECT_FLOAT_EQ(swipe->velocityX, c.velocity) << c.overRegion;
+    input_.mouseUp(0, {550, 500});
+    w.frames(1);
+  }
+}
+
 TEST_F(CameraSwipeTest, InstanceIsTheSceneCameraFoundAgainOnceItIsGone) {
   EXPECT_EQ(CameraSwipe::Instance(), swipe);
   engine::Destroy(swipe->gameObject());

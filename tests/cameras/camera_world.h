@@ -1,10 +1,11 @@
 #pragma once
 // The camera test scene from the game's assets: the level HUD, the level camera rig wired to the HUD's drag
-// region and wheels, and a box tagged "Player"; with input and UI events.
+// region and wheels, and a box tagged "Player" on a ground; with input, UI events and physics.
 #include <stdexcept>
 
 #include "cameras/touch_camera.h"
 #include "platform/input/input.h"
+#include "platform/physics/physics_world.h"
 #include "platform/services/device.h"
 #include "platform/ui/ui.h"
 #include "support/test_world.h"
@@ -19,6 +20,7 @@ class CameraWorld {
     world.engine.setBuildList({{"CameraTest", "scenes/camera_test.json"}});
     world.engine.addSystem(&input);
     world.engine.addSystem(&events);
+    world.engine.addSystem(&physics);
   }
 
   // Loads the scene and runs its first frame (every start).
@@ -37,6 +39,7 @@ class CameraWorld {
   TestWorld world;
   engine::InputSystem input;
   engine::EventSystem events;
+  engine::PhysicsWorld physics;  // the ground and walls the lens keeps out of
   engine::InputState& input_ = engine::Input::state();
   TouchCamera* orbit = nullptr;
   TouchZoom* zoom = nullptr;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "cameras/camera_world.h"
+#include "platform/physics/physics.h"
 #include "state/static_variables.h"
 #include "support/scratch_dir.h"
 
@@ -217,6 +218,36 @@ TEST(TouchCameraUnwired, WithoutRegionsTouchesNeitherOrbitNorZoom) {
   EXPECT_EQ(orbit->tDistance, 7.5f);
 }
 
+// A real mouse (the pointer of its own, not a finger) that turns the steering wheel or clicks after a jump.
+TEST(TouchCameraDesktop, AMouseDragThatStartsOnTheWheelOrAJumpBeforeAClickNeverOrbits) {
+  CameraWorld cw(engine::RuntimePlatform::Desktop);
+  cw.load();
+  TouchCamera* orbit = cw.orbit;
+  const Vector2 rim = cw.centreOf(cw.active("steeringWheel")) + Vector2{0, 150};
+  cw.input_.mouseMove(rim);
+  cw.frame();
+  cw.input_.mouseDown(0, rim);
+  cw.frame();
+  for (Vector2 to : {Vector2{150, -150}, Vector2{300, 0}, Vector2{150, 150}}) {
+    cw.input_.mouseMove(rim + to);
+    cw.frame();
+  }
+  cw.input_.mouseUp(0, rim + Vector2{150, 150});
+  cw.frame();
+  EXPECT_EQ(orbit->rotationYAxis, 0);
+  EXPECT_EQ(orbit->rotationXAxis, 60);
+
+  cw.input_.mouseMove(kFree + Vector2{-640, 0});
+  cw.frame();
+  cw.input_.mouseMove(kFree);
+  cw.input_.mouseDown(0, kFree);
+  cw.frame();
+  cw.input_.mouseUp(0, kFree);
+  cw.frame();
+  EXPECT_EQ(orbit->rotationYAxis, 0);
+  EXPECT_EQ(orbit->velocityX, 0);
+}
+
 TEST(TouchCameraDesktop, AwayFromAPhoneTheMouseOrbitsAndItsWheelZooms) {
   CameraWorld cw(engine::RuntimePlatform::Desktop);
   cw.load();
@@ -242,6 +273,50 @@ TEST(TouchCameraDesktop, AwayFromAPhoneTheMouseOrbitsAndItsWheelZooms) {
   cw.input_.scroll(-100);
   cw.frame();
   EXPECT_EQ(orbit->tDistance, 15);
+}
+
+// The lowest pitch and the farthest zoom would put the lens under the ground, and a wall behind the car
+// stands where the lens would be: it is brought out in front, and the view's angles and zoom stay as they
+// are.
+TEST_F(TouchCameraTest, TheLensStaysAboveTheGroundAndOnTheNearSideOfAWall) {
+  struct Case {
+    float pitch, yaw, zoom;
+    bool wall;  // 0.35 m thick, 3 m behind the car, across the view
+  };
+  for (const Case& c : {Case{-20, 0, 7.5f, false}, Case{-20, 135, 15, false}, Case{-5, 0, 15, false},
+                        Case{10, 0, 7.5f, true}, Case{-20, 0, 15, true}}) {
+    SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " yaw " << c.yaw << " zoom " << c.zoom
+                                    << (c.wall ? " wall" : ""));
+    engine::Ref<GameObject> wall;
+    if (c.wall) {
+      wall = cw.world.engine.createObject("Wall");
+      wall->transform().setPosition({0, 2, -3});
+      wall->AddComponent<engine::BoxCollider>()->size = {20, 4, 0.35f};
+    }
+    orbit->rotationXAxis = c.pitch;
+    orbit->rotationYAxis = c.yaw;
+    orbit->tDistance = orbit->distance = c.zoom;
+    for (int i = 0; i < 90; ++i) cw.frame();
+    const Vector3 lens = cw.world.engine.find("Lens")->transform().position();
+    EXPECT_GE(lens.y, 0.45f);
+    if (c.wall) {
+      EXPECT_GT(lens.z, -3 + 0.175f + 0.3f);
+    }
+    EXPECT_EQ(orbit->rotationXAxis, c.pitch);
+    EXPECT_EQ(orbit->rotationYAxis, c.yaw);
+    EXPECT_EQ(orbit->tDistance, c.zoom);
+    EXPECT_FLOAT_EQ(orbit->distance, c.zoom);
+    // Still looking at the orbit centre, nearly along the line to it.
+    const Vector3 centre = orbit->transform()->parent()->position();
+    EXPECT_LT(Vector3::Angle(orbit->transform()->forward(), centre - orbit->transform()->position()), 10.0f);
+    if (wall) engine::Destroy(wall.get());
+  }
+  // With nothing in the way the lens is where the angles and zoom put it.
+  orbit->rotationXAxis = 60;
+  orbit->rotationYAxis = 0;
+  orbit->tDistance = orbit->distance = 7.5f;
+  cw.frame();
+  EXPECT_NEAR(orbit->transform()->localPosition().magnitude(), 7.5f, 1e-4f);
 }
 
 // The default stored view (pitch 60, zoom 7.5) looks down at the car from behind.

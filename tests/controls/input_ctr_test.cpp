@@ -68,14 +68,17 @@ TEST_F(InputCtrTest, ArrowWhileAlreadyButtonsStoresZeroThenAdvancesBackToButtons
   EXPECT_EQ(controlsShown(hub), "--BB steering_off arrow_on accel_off");
 }
 
-TEST_F(InputCtrTest, AStoredTypeOutsideTheCycleShowsNothingAndChangesNothing) {
-  Static_Variables::iControlType.set(7);
-  Input_CTR& hub = hud.load();
-  std::string before = controlsShown(hub);
-  EXPECT_EQ(before.substr(0, 4), "WWBB");  // as the scene left them: nothing was shown or hidden
-  hub.ChangeControl();
-  EXPECT_EQ(Static_Variables::iControlType.get(), 7);
-  EXPECT_EQ(controlsShown(hub), before);
+TEST_F(InputCtrTest, AStoredTypeOutsideTheCycleShowsNoSteeringControlAndChangesNothing) {
+  for (int stored : {7, -1, 3}) {
+    Static_Variables::iControlType.set(stored);
+    Input_CTR& hub = hud.load();
+    const std::string none = "---- steering_off arrow_off accel_off";
+    EXPECT_EQ(controlsShown(hub), none) << stored;
+    EXPECT_EQ(hub.current_ControlType, Input_CTR::ControlType::Steering) << stored;  // as it was
+    hub.ChangeControl();
+    EXPECT_EQ(Static_Variables::iControlType.get(), stored);
+    EXPECT_EQ(controlsShown(hub), none) << stored;
+  }
 }
 
 TEST_F(InputCtrTest, DrivePositionTakesOnlyLeftOrRight) {

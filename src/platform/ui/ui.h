@@ -324,8 +324,13 @@ GameObject* findControl(Engine& engine, const std::string& name);
 //               the same click handler and the click is still eligible; end-drag to the drag object if
 //               dragging. The pointer's state is then forgotten.
 //   Canceled    as Ended, without the click.
+//   Held        at the end of the frame's routing, a press object or drag object that is no longer active
+//               (hidden since) gets pointer up / end-drag and the pointer lets go of it: hiding a control
+//               releases it, and a later lift goes nowhere.
 // Every event goes to the first object, walking up from the given one, with an active and enabled component
-// implementing the handler; every such component of that object gets it. Fingers are independent.
+// implementing the handler; every such component of that object gets it. Pointer up and end-drag go to the
+// object that took the press or the drag even when it or its components are inactive, as long as it is in
+// the world: every control sees the lift of a pointer it saw go down. Fingers are independent.
 class EventSystem final : public EngineSystem {
  public:
   // The current engine's event system, or nullptr.
@@ -344,6 +349,8 @@ class EventSystem final : public EngineSystem {
   void pointerBegan(PointerEventData& p);
   void pointerMoved(PointerEventData& p);
   void pointerEnded(PointerEventData& p, bool canceled);
+  // Pointer up and end-drag for a press or drag object that has been hidden; the pointer forgets it.
+  void releaseHidden(PointerEventData& p);
 
   using Pointers = std::map<int, PointerEventData>;
   // A fresh pointer's data, in a node a lifted pointer left when there is one.

@@ -78,18 +78,28 @@ void EventTrigger::execute(EventTriggerType type, PointerEventData& eventData) {
 
 namespace {
 
-// Sends to every active and enabled component of `g` that implements H; true if there was one.
+// Which components an event reaches: the active and enabled ones, or (Held: the lift of a pointer) any of
+// the object's while it is still in the world, so a control hidden since the press sees its release.
+enum class Reach { Active, Held };
+
+bool reaches(const GameObject* g, Reach reach) {
+  if (reach == Reach::Active) return ui_detail::liveInWorld(g);
+  return g && g->inWorld() && !g->destroyPending();
+}
+
+// Sends to every component of `g` the reach allows that implements H; true if there was one.
 template <class H, class Fn>
-bool execute(GameObject* g, PointerEventData& data, Handler handler, Fn&& fn) {
-  if (!g || !ui_detail::liveInWorld(g)) return false;
+bool execute(GameObject* g, PointerEventData& data, Handler handler, Fn&& fn, Reach reach = Reach::Active) {
+  if (!reaches(g, reach)) return false;
   // Handlers found first, then called: a handler may add or remove components. An object rarely has more
   // than a few, so they are held without going to the heap.
   constexpr size_t kInline = 8;
   Ref<Component> inlineTargets[kInline];
   std::vector<Ref<Component>> moreTargets;
   size_t count = 0;
+  const bool held = reach == Reach::Held;
   for (auto& c : g->components()) {
-    if (!c->isActiveAndEnabled() || !dynamic_cast<H*>(c.get())) continue;
+    if (!(held || c->isActiveAndEnabled()) || !dynamic_cast<H*>(c.get())) continue;
     if (count < kInline)
       inlineTargets[count] = c.get();
     else
@@ -98,7 +108,7 @@ bool execute(GameObject* g, PointerEventData& data, Handler handler, Fn&& fn) {
   }
   for (size_t i = 0; i < count; ++i) {
     const Ref<Component>& ref = i < kInline ? inlineTargets[i] : moreTargets[i - kInline];
-    if (Component* c = ref.get(); c && c->isActiveAndEnabled()) {
+    if (Component* c = ref.get(); c && (held || c->isActiveAndEnabled())) {
       data.Reset();
       callHandler(*c, handler, [&] { fn(*dynamic_cast<H*>(c)); });
     }
@@ -146,8 +156,9 @@ bool EventSystem::IsPointerOverGameObject(int pointerId) const {
 void EventSystem::beginFrame() {
   if (engine()) Input::poll(*engine());
 
-  // The pointers this frame's input still has: every finger, and the mouse unless touches stand in for it.
-  const bool mouseSeen = !Input::mouseSimulatedFromTouch();
+  // The pointers this frame's input still has: every finger, and the mouse unless touches stand in for it
+  // or its button is fed as a finger (the desktop window), which would make every click two.
+  const bool mouseSeen = !Input::mouseSimulatedFromTouch() && Input::state().polled().mouseFinger < 0;
   auto seen = [mouseSeen](int id) {
     if (id == PointerEventData::kMousePointer && mouseSeen) return true;
     for (const Touch& t : Input::touches())
@@ -201,12 +212,14 @@ void EventSystem::beginFrame() {
     }
   }
 
-  // Pointers whose finger vanished without an end (input reset) are cancelled.
+  // Pointers whose finger vanished without an end (input reset) are cancelled; the others let go of the
+  // controls hidden since they took them.
   for (auto it = pointers_.begin(); it != pointers_.end();) {
     if (!seen(it->first)) {
       pointerEnded(it->second, true);
       it = lift(it);
     } else {
+      releaseHidden(it->second);
       ++it;
     }
   }
@@ -263,8 +276,8 @@ void EventSystem::pointerMoved(PointerEventData& p) {
     p.dragging = true;
   }
   if (GameObject* press = p.pointerPress.get(); press && press != drag) {
-    execute<IPointerUpHandler>(press, p, Handler::OnPointerUp,
-                               [&](IPointerUpHandler& h) { h.OnPointerUp(p); });
+    execute<IPointerUpHandler>(
+        press, p, Handler::OnPointerUp, [&](IPointerUpHandler& h) { h.OnPointerUp(p); }, Reach::Held);
     p.eligibleForClick = false;
     p.pointerPress.reset();
   }
@@ -276,17 +289,35 @@ void EventSystem::pointerEnded(PointerEventData& p, bool canceled) {
   GameObject* over = UI::raycast(p.position);
   p.pointerCurrentRaycast = over;
   GameObject* press = p.pointerPress.get();
-  execute<IPointerUpHandler>(press, p, Handler::OnPointerUp, [&](IPointerUpHandler& h) { h.OnPointerUp(p); });
+  execute<IPointerUpHandler>(
+      press, p, Handler::OnPointerUp, [&](IPointerUpHandler& h) { h.OnPointerUp(p); }, Reach::Held);
   if (!canceled && press && p.eligibleForClick && handlerOf<IPointerClickHandler>(over) == press)
     execute<IPointerClickHandler>(press, p, Handler::OnPointerClick,
                                   [&](IPointerClickHandler& h) { h.OnPointerClick(p); });
   if (p.dragging)
-    execute<IEndDragHandler>(p.pointerDrag.get(), p, Handler::OnEndDrag,
-                             [&](IEndDragHandler& h) { h.OnEndDrag(p); });
+    execute<IEndDragHandler>(
+        p.pointerDrag.get(), p, Handler::OnEndDrag, [&](IEndDragHandler& h) { h.OnEndDrag(p); }, Reach::Held);
   p.dragging = false;
   p.pointerPress.reset();
   p.pointerDrag.reset();
   p.eligibleForClick = false;
+}
+
+void EventSystem::releaseHidden(PointerEventData& p) {
+  if (GameObject* press = p.pointerPress.get(); press && !ui_detail::liveInWorld(press)) {
+    p.pointerPress.reset();
+    p.eligibleForClick = false;
+    execute<IPointerUpHandler>(
+        press, p, Handler::OnPointerUp, [&](IPointerUpHandler& h) { h.OnPointerUp(p); }, Reach::Held);
+  }
+  if (GameObject* drag = p.pointerDrag.get(); drag && !ui_detail::liveInWorld(drag)) {
+    const bool wasDragging = p.dragging;
+    p.dragging = false;
+    p.pointerDrag.reset();
+    if (wasDragging)
+      execute<IEndDragHandler>(
+          drag, p, Handler::OnEndDrag, [&](IEndDragHandler& h) { h.OnEndDrag(p); }, Reach::Held);
+  }
 }
 
 template <>

@@ -238,6 +238,70 @@ TEST_F(UiTest, ButtonClicksOnlyWhenReleasedOverItself) {
   EXPECT_EQ(clicks, 1);
 }
 
+// Pause, settings and a failed level hide the driving controls under a finger, and may do so in the frame
+// the finger lifts: each control gets exactly one release, at the hide or at the lift.
+TEST_F(UiTest, AHiddenControlIsReleasedOnceWhetherTheFingerLiftsBeforeOrAfter) {
+  GameObject* root = canvas();
+  GameObject* panel = world.engine.createObject("panel");
+  panel->transform().SetParent(&root->transform(), false);
+  button(panel, "gas", {1700, 200});
+  button(panel, "wheel", {300, 300});
+  GameObject* pause = box(root, "pause", {960, 1000}, {100, 100});
+  pause->AddComponent<Button>()->onClick.AddListener(pause, [panel] { panel->SetActive(false); });
+  auto showPanel = [&] {
+    panel->SetActive(true);
+    events.clear();
+  };
+
+  // Hidden under a held finger, then lifted.
+  raw.fingerDown(0, {1700, 200});
+  frame();
+  panel->SetActive(false);
+  frame();
+  EXPECT_EQ(events, (std::vector<std::string>{"gas:Down", "gas:Up"}));
+  raw.fingerUp(0, {1700, 200});
+  frame();
+  EXPECT_EQ(events.size(), 2u);
+
+  // Hidden in the middle of a drag: the drag ends too, and later moves go nowhere.
+  showPanel();
+  raw.fingerDown(0, {300, 300});
+  frame();
+  raw.fingerMove(0, {340, 300});
+  frame();
+  panel->SetActive(false);
+  frame();
+  raw.fingerMove(0, {380, 300});
+  frame();
+  EXPECT_EQ(events, (std::vector<std::string>{"wheel:Down", "wheel:BeginDrag", "wheel:Drag", "wheel:Up",
+                                              "wheel:EndDrag"}));
+  raw.fingerUp(0, {380, 300});
+  frame();
+
+  // Lifted in the frame another finger's click hides it: the lift still reaches it.
+  showPanel();
+  raw.fingerDown(0, {960, 1000});
+  raw.fingerDown(1, {1700, 200});
+  frame();
+  raw.fingerUp(0, {960, 1000});
+  raw.fingerUp(1, {1700, 200});
+  frame();
+  EXPECT_FALSE(panel->activeSelf());
+  EXPECT_EQ(events, (std::vector<std::string>{"gas:Down", "gas:Up"}));
+
+  // Hidden and shown again within a frame under a held finger: still held, released by the lift.
+  showPanel();
+  raw.fingerDown(0, {1700, 200});
+  frame();
+  panel->SetActive(false);
+  panel->SetActive(true);
+  frame();
+  EXPECT_EQ(events, std::vector<std::string>{"gas:Down"});
+  raw.fingerUp(0, {1700, 200});
+  frame();
+  EXPECT_EQ(events, (std::vector<std::string>{"gas:Down", "gas:Up", "gas:Click"}));
+}
+
 TEST_F(UiTest, EventsGoToTheFirstHandlerUpTheHierarchy) {
   GameObject* root = canvas();
   GameObject* g = button(root, "accel", {500, 500});
