@@ -35,7 +35,14 @@ std::vector<SceneDump> sceneDumps(const std::string& out) {
   return dumps;
 }
 
-// Each text drawn over a control it does not belong to, as "TEXT over PATH".
+bool overlap(const nlohmann::json& a, const nlohmann::json& b) {
+  const float ax = a[0], ay = a[1], aw = a[2], ah = a[3];
+  const float bx = b[0], by = b[1], bw = b[2], bh = b[3];
+  return ax < bx + bw && bx < ax + aw && ay < by + bh && by < ay + ah;
+}
+
+// Each text drawn over a control it does not belong to, as "TEXT over PATH", and each advert box over a
+// control, as "advert NAME over PATH".
 std::vector<std::string> textsOverControls(const SceneDump& dump) {
   static const std::set<std::string> kControls = {
       "pause",  "setting", "gear", "gas",  "brake",       "steeringWheel", "steerLeft", "steerRight",
@@ -44,17 +51,17 @@ std::vector<std::string> textsOverControls(const SceneDump& dump) {
   for (const auto& control : dump) {
     if (!kControls.count(control["name"]) || !control.contains("rect")) continue;
     const std::string path = control["path"];
-    const auto& c = control["rect"];
-    for (const auto& label : dump) {
-      if (!label.contains("text") || label["text"] == "" || !label.contains("rect")) continue;
-      const std::string labelPath = label["path"];
-      if (labelPath.rfind(path + "/", 0) == 0) continue;   // its own caption
-      if (labelPath.rfind("AdOverlay", 0) == 0) continue;  // the advert stand-ins' own boxes
-      const auto& t = label["rect"];
-      const bool apart = float(t[0]) + float(t[2]) <= float(c[0]) ||
-                         float(c[0]) + float(c[2]) <= float(t[0]) ||
-                         float(t[1]) + float(t[3]) <= float(c[1]) || float(c[1]) + float(c[3]) <= float(t[1]);
-      if (!apart) found.push_back(std::string(label["text"]) + " over " + path);
+    for (const auto& cover : dump) {
+      if (!cover.contains("rect")) continue;
+      const std::string coverPath = cover["path"];
+      const std::string coverName = cover["name"];
+      const bool ad = coverPath.rfind("AdOverlay/", 0) == 0;
+      std::string what;
+      if (ad && coverName.rfind("AdBanner ", 0) == 0)
+        what = "advert " + coverName;
+      else if (!ad && cover.contains("text") && cover["text"] != "" && coverPath.rfind(path + "/", 0) != 0)
+        what = cover["text"];
+      if (!what.empty() && overlap(cover["rect"], control["rect"])) found.push_back(what + " over " + path);
     }
   }
   return found;
@@ -171,13 +178,17 @@ expect-scene Level
   EXPECT_EQ(r.status, 0) << r.out;
 }
 
-// The big result caption and the panels leave every control clear on the shapes a phone has; the first
-// level's help goes once the autopilot drives off and is never seen through a panel.
+// The big result caption, the panels and the medium-rectangle advert they show leave every control clear on
+// the shapes a phone has; the first level's help goes once the autopilot drives off and is never seen through
+// a panel.
 TEST(LevelScriptTest, NoTextLiesOverAControlOfTheHudOrThePanels) {
   for (const char* size : {"1920 1080", "1440 1080", "2520 1080"}) {
     SCOPED_TRACE(size);
     testing_support::TempDir dir;
-    GameRun r = runGame("--scene Level --ads all=fill", std::string("screen-size ") + size + R"(
+    GameRun r = runGame(
+        "--scene Level --ads all=fill:latency=1,admob.interstitial=nofill,"
+        "unityads.interstitial=nofill,applovin.interstitial=nofill",
+        std::string("screen-size ") + size + R"(
 wait 0.5
 expect-active helpPanel true
 autopilot on
@@ -192,8 +203,13 @@ dump scene
 autopilot off
 set-int Current_Level 4
 set-int LevelsUnlocked 4
-load-scene Level
+tap restart
 wait 0.5
+expect-text levelCaption "LEVEL 04"
+tap pause
+wait 0.2
+dump scene
+tap resume
 press gas
 wait 6.2
 expect-text resultCaption "LEVEL FAILED"
@@ -204,10 +220,10 @@ dump scene
 wait 6
 dump scene
 )",
-                        dir);
+        dir);
     ASSERT_EQ(r.status, 0) << r.out;
     const auto dumps = sceneDumps(r.out);
-    ASSERT_EQ(dumps.size(), 5u) << r.out;
+    ASSERT_EQ(dumps.size(), 6u) << r.out;
     for (size_t i = 0; i < dumps.size(); ++i) {
       EXPECT_EQ(textsOverControls(dumps[i]), std::vector<std::string>{}) << "dump " << i;
       for (const auto& object : dumps[i]) EXPECT_NE(object["name"], "helpPanel") << "dump " << i;
