@@ -45,8 +45,9 @@ bool overlap(const nlohmann::json& a, const nlohmann::json& b) {
 // control, as "advert NAME over PATH".
 std::vector<std::string> textsOverControls(const SceneDump& dump) {
   static const std::set<std::string> kControls = {
-      "pause",  "setting", "gear", "gas",  "brake",       "steeringWheel", "steerLeft", "steerRight",
-      "resume", "restart", "menu", "next", "doubleCoins", "revive",        "noThanks",  "skipLevel"};
+      "pause",       "setting",    "gear",     "gas",       "brake", "steeringWheel",
+      "steerLeft",   "steerRight", "resume",   "restart",   "menu",  "next",
+      "doubleCoins", "revive",     "noThanks", "skipLevel", "skip"};
   std::vector<std::string> found;
   for (const auto& control : dump) {
     if (!kControls.count(control["name"]) || !control.contains("rect")) continue;
@@ -228,6 +229,36 @@ dump scene
       EXPECT_EQ(textsOverControls(dumps[i]), std::vector<std::string>{}) << "dump " << i;
       for (const auto& object : dumps[i]) EXPECT_NE(object["name"], "helpPanel") << "dump " << i;
     }
+
+    // The simple level shares the HUD and has panels of its own.
+    testing_support::TempDir simpleDir;
+    GameRun simple = runGame(
+        "--scene SimpleLevel --ads all=fill:latency=1,admob.interstitial=nofill,"
+        "unityads.interstitial=nofill,applovin.interstitial=nofill",
+        std::string("screen-size ") + size + R"(
+wait 0.5
+tap won
+dump scene
+wait 1.2
+expect-active wonPanel true
+dump scene
+tap next
+frames 2
+tap failed
+wait 1.2
+expect-active failedPanel true
+dump scene
+tap restart
+frames 2
+tap pause
+dump scene
+)",
+        simpleDir);
+    ASSERT_EQ(simple.status, 0) << simple.out;
+    const auto simpleDumps = sceneDumps(simple.out);
+    ASSERT_EQ(simpleDumps.size(), 4u) << simple.out;
+    for (size_t i = 0; i < simpleDumps.size(); ++i)
+      EXPECT_EQ(textsOverControls(simpleDumps[i]), std::vector<std::string>{}) << "simple level, dump " << i;
   }
 }
 
