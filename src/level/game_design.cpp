@@ -245,6 +245,13 @@ bool Game_Design::PanelBusy() const {
   return moveStarted_ || rewardedAskedFrame_ == engine::Time::frameCount();
 }
 
+bool Game_Design::BeginMove() {
+  // Two fingers lifted in one frame, or a press behind the advert cover, would make a second move.
+  if (PanelBusy()) return false;
+  moveStarted_ = true;
+  return true;
+}
+
 bool Game_Design::ReviveOffered() const {
   return isShown(Failedpanel) && isShown(revive);
 }
@@ -291,19 +298,26 @@ void Game_Design::GamePlayDesign(GameObject* btn_name) {
   } else if (name == "vibration") {
     ClickTick();
     if (Input_CTR* hub = Input_CTR::Instance.get()) hub->Vibration();
-  } else if (name == "resume" || name == "restart" || name == "next" || name == "menu") {
-    // Two fingers lifted in one frame, or a press behind the advert cover, would make a second move.
-    if (PanelBusy() || (name == "resume" && ended)) return;
-    moveStarted_ = true;
+  } else if (name == "resume") {
+    if (ended || !BeginMove()) return;
     if (m) m->HideMRecBanner();
-    if (name == "resume") StartCoroutine(OnBtnResume());
-    if (name == "restart") StartCoroutine(OnBtnRestart());
-    if (name == "next") StartCoroutine(OnBtnNext());
-    if (name == "menu") StartCoroutine(OnBtnMenu());
+    StartCoroutine(OnBtnResume());
+  } else if (name == "restart") {
+    if (!BeginMove()) return;
+    if (m) m->HideMRecBanner();
+    StartCoroutine(OnBtnRestart());
+  } else if (name == "next") {
+    if (!BeginMove()) return;
+    if (m) m->HideMRecBanner();
+    StartCoroutine(OnBtnNext());
   } else if (name == "skipLevel") {
     if (PanelBusy()) return;
     if (m) m->HideMRecBanner();
     BuyRewarded(enumRewardType::SkipLevel);
+  } else if (name == "menu") {
+    if (!BeginMove()) return;
+    if (m) m->HideMRecBanner();
+    StartCoroutine(OnBtnMenu());
   } else if (name == "revive") {
     if (PanelBusy() || !ReviveOffered()) return;
     if (m) m->HideMRecBanner();
@@ -490,8 +504,7 @@ void Game_Design::OnRewardedVideoClosed(enumRewardType rewardType) {
 }
 
 void Game_Design::Skip() {
-  if (PanelBusy()) return;
-  moveStarted_ = true;
+  if (!BeginMove()) return;
   UnlockNextLevel(false);
   NextSceneLoad(false);
 }

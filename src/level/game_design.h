@@ -118,6 +118,8 @@ class Game_Design : public engine::Component {
   void OpenPanel();
   // Whether the shown panel has made its move already, or asked for a rewarded advert this frame.
   bool PanelBusy() const;
+  // Starts the shown panel's one move; false when it has made it already.
+  bool BeginMove();
   // The revive offer is up: the failed panel with its revive group.
   bool ReviveOffered() const;
 
