@@ -34,6 +34,9 @@ FirebaseSetup* analytics() {
   return FirebaseSetup::Instance();
 }
 
+// How far the car goes on the ground before the first level's help makes way, in metres.
+constexpr float kHelpMoveDistance = 0.5f;
+
 enum class Interstitial { None, Plain, Med, AllPrices };
 
 // The first ready variant, plain first.
@@ -190,6 +193,14 @@ void Game_Design::BuildLevelAndCar() {
 
 void Game_Design::Start() {
   HideGameOverText("");
+  if (isShown(helpPanel)) FindCar();
+}
+
+void Game_Design::FindCar() {
+  if (GameObject* car = GameObject::FindWithTag("Player")) {
+    car_ = car;
+    carStart_ = car->transform().position();
+  }
 }
 
 void Game_Design::Update() {
@@ -207,10 +218,42 @@ void Game_Design::Update() {
   }
 
   if (startTime > -1) {
-    setText(timerText, std::to_string(static_cast<int>(startTime)));
+    const int seconds = static_cast<int>(startTime);
+    setText(timerText, std::to_string(seconds));
     const float next = startTime - engine::Time::deltaTime();
     startTime = next <= 0 ? -1 : next;
+    // The offer reads "REVIVE BEFORE" the count: it ends as the count reaches 0.
+    if (seconds == 0 && ReviveOffered()) OnTimerFinish();
   }
+
+  if (isShown(helpPanel)) {
+    if (!car_) FindCar();
+    if (GameObject* car = car_.get()) {
+      const engine::Vector3 moved = car->transform().position() - carStart_;
+      // Settling on its wheels after the spawn is not a move; driving off is.
+      if (moved.x * moved.x + moved.z * moved.z > kHelpMoveDistance * kHelpMoveDistance) HideHelp();
+    }
+  }
+}
+
+void Game_Design::OpenPanel() {
+  moveStarted_ = false;
+  HideHelp();
+}
+
+bool Game_Design::PanelBusy() const {
+  return moveStarted_ || rewardedAskedFrame_ == engine::Time::frameCount();
+}
+
+bool Game_Design::BeginMove() {
+  // Two fingers lifted in one frame, or a press behind the advert cover, would make a second move.
+  if (PanelBusy()) return false;
+  moveStarted_ = true;
+  return true;
+}
+
+bool Game_Design::ReviveOffered() const {
+  return isShown(Failedpanel) && isShown(revive);
 }
 
 // ---- buttons ----
@@ -228,6 +271,7 @@ void Game_Design::GamePlayDesign(GameObject* btn_name) {
     StartCoroutine(PauseRoutine());
   } else if (name == "setting") {
     if (ended) return;
+    HideHelp();
     if (m) {
       m->HideBanner();
       m->ShowMRecBanner();
@@ -255,32 +299,39 @@ void Game_Design::GamePlayDesign(GameObject* btn_name) {
     ClickTick();
     if (Input_CTR* hub = Input_CTR::Instance.get()) hub->Vibration();
   } else if (name == "resume") {
-    if (ended) return;
+    if (ended || !BeginMove()) return;
     if (m) m->HideMRecBanner();
     StartCoroutine(OnBtnResume());
   } else if (name == "restart") {
+    if (!BeginMove()) return;
     if (m) m->HideMRecBanner();
     StartCoroutine(OnBtnRestart());
   } else if (name == "next") {
+    if (!BeginMove()) return;
     if (m) m->HideMRecBanner();
     StartCoroutine(OnBtnNext());
   } else if (name == "skipLevel") {
+    if (PanelBusy()) return;
     if (m) m->HideMRecBanner();
     BuyRewarded(enumRewardType::SkipLevel);
   } else if (name == "menu") {
+    if (!BeginMove()) return;
     if (m) m->HideMRecBanner();
     StartCoroutine(OnBtnMenu());
   } else if (name == "revive") {
+    if (PanelBusy() || !ReviveOffered()) return;
     if (m) m->HideMRecBanner();
     BuyRewarded(enumRewardType::Revive);
     if (FirebaseSetup* fb = analytics()) fb->ReviveRewardedAdClickEvent(SV::GetTimeStamp());
   } else if (name == "noThanks") {
+    if (PanelBusy() || !ReviveOffered()) return;
     OnTimerFinish();
     if (FirebaseSetup* fb = analytics()) fb->ReviveInterstitialAdClickEvent(SV::GetTimeStamp());
   }
 }
 
 engine::Coroutine Game_Design::PauseRoutine() {
+  OpenPanel();
   show(Pausepanel, true);
   show(GamePlaypanel, false);
   SV::disableEnginedSound = true;
@@ -321,6 +372,7 @@ void Game_Design::ClickTick() {
 // ---- level failed ----
 
 void Game_Design::FailedConditionWait() {
+  OpenPanel();
   HideGameOverText("");
   show(preAdPanel, false);
   show(Failedpanel, true);
@@ -365,6 +417,7 @@ void Game_Design::WinConditionWait() {
   show(preAdPanel, false);
   show(Winpanel, true);
   show(GamePlaypanel, false);
+  OpenPanel();
   SV::disableEnginedSound = true;
   if (AdManager* m = adverts()) m->ShowMRecBanner();
   if (FirebaseSetup* fb = analytics())
@@ -397,8 +450,10 @@ void Game_Design::UpdateCoinUI(int rewardCoins, bool doubleCoins) {
 // ---- rewarded adverts ----
 
 void Game_Design::BuyRewarded(enumRewardType RewardType) {
+  if (PanelBusy()) return;
   AdManager* m = adverts();
   if (!m || !m->IsReadyRewardedVideo()) return;
+  rewardedAskedFrame_ = engine::Time::frameCount();
   Ref<Game_Design> self(this);
   m->ShowRewardedVideo(AdManager::AdClosed([self, RewardType] {
     if (Game_Design* g = self.get()) g->OnRewardedVideoClosed(RewardType);
@@ -449,6 +504,7 @@ void Game_Design::OnRewardedVideoClosed(enumRewardType rewardType) {
 }
 
 void Game_Design::Skip() {
+  if (!BeginMove()) return;
   UnlockNextLevel(false);
   NextSceneLoad(false);
 }

@@ -112,6 +112,24 @@ class Game_Design : public engine::Component {
   int PlayableLevel();
   // The stored car when it exists and is owned, else car 0.
   int PlayableCar();
+  // Takes the player's car and where it stands now, for the help to see it drive off.
+  void FindCar();
+  // A panel comes up: it starts with no move made, and it covers the help.
+  void OpenPanel();
+  // Whether the shown panel has made its move already, or asked for a rewarded advert this frame.
+  bool PanelBusy() const;
+  // Starts the shown panel's one move; false when it has made it already.
+  bool BeginMove();
+  // The revive offer is up: the failed panel with its revive group.
+  bool ReviveOffered() const;
 
   engine::RoutineId noThanksRoutine_ = 0;
+  // A move out of the shown panel is under way; the next panel to open clears it.
+  bool moveStarted_ = false;
+  // The frame in which a rewarded advert was asked for: an unpaid close is not reported, so the panel is
+  // held for that frame only.
+  int rewardedAskedFrame_ = -1;
+  // The car as it was spawned: the help goes once it has moved.
+  engine::Ref<engine::GameObject> car_;
+  engine::Vector3 carStart_;
 };

@@ -29,6 +29,10 @@ void Test::Awake() {
 
 void Test::GamePlayDesign(const std::string& name) {
   AdManager* m = AdManager::Instance();
+  const bool move =
+      name == "resume" || name == "menu" || name == "restart" || name == "next" || name == "skip";
+  // Two fingers lifted in one frame would make a second move.
+  if (move && PanelBusy()) return;
   if (name == "pause") {
     if (interstitialReady()) {
       Ref<Test> self(this);
@@ -40,6 +44,7 @@ void Test::GamePlayDesign(const std::string& name) {
       loadInterstitial();
     }
   } else if (name == "resume") {
+    moveStarted_ = true;
     if (m) m->HideMRecBanner();
     show(pausePanel, false);
     show(gamePlayPanel, true);
@@ -52,13 +57,16 @@ void Test::GamePlayDesign(const std::string& name) {
                          "\" has no scene before it to return to");
       return;
     }
+    moveStarted_ = true;
     engine::SceneManager::LoadScene(previous);
   } else if (name == "restart" || name == "next") {
+    moveStarted_ = true;
     if (m) m->HideMRecBanner();
     ReloadScene();
   } else if (name == "skip") {
     if (m) m->HideMRecBanner();
     if (m && m->IsReadyRewardedVideo()) {
+      rewardedAskedFrame_ = engine::Time::frameCount();
       Ref<Test> self(this);
       m->ShowRewardedVideo(AdManager::AdClosed([self] {
         if (Test* t = self.get()) t->SkipLevel();
@@ -75,10 +83,19 @@ void Test::GamePlayDesign(const std::string& name) {
 }
 
 void Test::GamePaused() {
+  OpenPanel();
   show(pausePanel, true);
   show(gamePlayPanel, false);
   if (AdManager* m = AdManager::Instance()) m->ShowMRecBanner();
   engine::Time::setTimeScale(0);
+}
+
+void Test::OpenPanel() {
+  moveStarted_ = false;
+}
+
+bool Test::PanelBusy() const {
+  return moveStarted_ || rewardedAskedFrame_ == engine::Time::frameCount();
 }
 
 void Test::SkipLevel() {
@@ -134,6 +151,7 @@ engine::Coroutine Test::ResultMenu(void (Test::*panel)()) {
 }
 
 void Test::GameWon() {
+  OpenPanel();
   show(preAdPanel, false);
   show(wonPanel, true);
   show(gamePlayPanel, false);
@@ -141,6 +159,7 @@ void Test::GameWon() {
 }
 
 void Test::GameFailed() {
+  OpenPanel();
   show(preAdPanel, false);
   CheckRewarderdLoaded();
   show(failedPanel, true);

@@ -40,4 +40,14 @@ class Test : public engine::Component {
   // The caption's second, then the interstitial (when one is ready) in front of `panel`.
   engine::Coroutine ResultMenu(void (Test::*panel)());
   void ReloadScene();
+  // A panel comes up with no move made yet.
+  void OpenPanel();
+  // Whether the shown panel has made its move already, or asked for a rewarded advert this frame.
+  bool PanelBusy() const;
+
+  // A move out of the shown panel is under way; the next panel to open clears it.
+  bool moveStarted_ = false;
+  // The frame in which a rewarded advert was asked for: an unpaid close is not reported, so the panel is
+  // held for that frame only.
+  int rewardedAskedFrame_ = -1;
 };

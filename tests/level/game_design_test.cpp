@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "ads/ad_manager.h"
 #include "ads/fake_adapter.h"
 #include "analytics/firebase_setup.h"
@@ -99,7 +102,8 @@ class GameDesignTest : public ::testing::Test {
       {"name": "Spawn_Point", "tag": "Spawn_Point", "position": [3, 1, 40], "rotation": [0, 90, 0]}]})");
     world.addPrefab("t/bare", R"({"name": "Bare"})");
     for (int i = 0; i < 5; ++i)
-      world.addPrefab("t/car" + std::to_string(i), R"({"name": "car)" + std::to_string(i) + "\"}");
+      world.addPrefab("t/car" + std::to_string(i),
+                      R"({"name": "car)" + std::to_string(i) + R"(", "tag": "Player"})");
     world.addScene("Splash", kSplash);
     world.addScene("Menu", R"([{"name": "MenuRoot"}])");
     world.addScene("Level", levelScene(levels, course));
@@ -409,10 +413,25 @@ TEST_F(GameDesignTest, AFailureOffersARevivePerAdvertAndCountsDownToZero) {
       if (i == 215) {
         EXPECT_TRUE(shown("noThanks")) << "at 3.6 s";
       }
+      if (i == 255) {
+        EXPECT_EQ(shown("reviveGroup"), rewardedReady) << "at 4.25 s, the count at 1";
+      }
+      if (i == 285) {
+        EXPECT_FALSE(shown("reviveGroup")) << "at 4.75 s, the count at 0";
+      }
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"5", "4", "3", "2", "1", "0"}));
     EXPECT_EQ(gd()->startTime, -1);
-    EXPECT_EQ(text("heading"), rewardedReady ? "CONTINUE" : "LEVEL FAILED");  // the countdown decides nothing
+    // At 0 the offer is over: the panel is the one without a revive, and a press of revive asks for nothing.
+    EXPECT_EQ(text("heading"), "LEVEL FAILED");
+    EXPECT_FALSE(shown("reviveGroup"));
+    EXPECT_TRUE(shown("nonRevive"));
+    EXPECT_TRUE(shown("Failedpanel"));
+    calls.clear();
+    world.analytics.clear();
+    press("revive");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(eventNames().empty());
   }
 }
 
@@ -462,6 +481,160 @@ TEST_F(GameDesignTest, NoThanksEndsTheOfferAndAReviveReleasesTheLevelForANewOffe
   EXPECT_FALSE(shown("noThanks"));
   world.run(0.6);
   EXPECT_TRUE(shown("noThanks"));
+}
+
+// Every press below reaches the controller in one frame, as two fingers lifted together would; presses while
+// the chosen move is under way (behind the advert cover) change nothing either.
+TEST_F(GameDesignTest, EachPanelMakesOneMoveHoweverManyPressesReachIt) {
+  SetUpScenes();
+  enum Panel { Won, Paused, Offer, Failed };
+  struct Case {
+    const char* what;
+    Panel panel;
+    std::vector<const char*> presses;  // "DoubleCoins" is the win panel's rewarded button
+    bool interstitial, rewarded;
+    std::vector<std::string> events;
+    int interstitials, rewardedShows;
+    int levelnoAfter;
+    const char* scene;  // the scene loaded, "Level" also when it was the level scene again
+    bool reloaded;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"next twice", Won, {"next", "next"}, false, false, {"next_level_button_click"}, 0, 0, 2, "Level", true},
+      {"next, restart, menu", Won, {"next", "restart", "menu"}, false, false, {"next_level_button_click"}, 0,
+       0, 2, "Level", true},
+      {"next twice behind an advert", Won, {"next", "next"}, true, false, {"next_level_button_click"}, 1, 0,
+       2, "Level", true},
+      {"double coins twice", Won, {"DoubleCoins", "DoubleCoins", "next"}, false, true, {}, 0, 1, 1, "Level",
+       false},
+      {"resume, restart", Paused, {"resume", "restart"}, false, false, {}, 0, 0, 1, "Level", false},
+      {"menu, resume behind an advert", Paused, {"menu", "resume", "menu"}, true, false,
+       {"return_home_button_click"}, 1, 0, 1, "Menu", true},
+      {"revive twice, no thanks", Offer, {"revive", "revive", "noThanks"}, false, true,
+       {"revive_rewarded_ad_click"}, 0, 1, 1, "Level", false},
+      {"no thanks twice, revive", Offer, {"noThanks", "noThanks", "revive"}, false, true,
+       {"revive_interstitial_ad_click"}, 0, 0, 1, "Level", false},
+      {"skip twice, restart", Failed, {"skipLevel", "skipLevel", "restart"}, false, true, {}, 0, 1, 1,
+       "Level", false},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (Format f :
+         {Format::Interstitial, Format::InterstitialMed, Format::InterstitialAllPrices, Format::Rewarded})
+      adapter()->ready[f] = false;
+    SV::level = 1;
+    SV::levelno = 1;
+    load();
+    if (c.panel == Won) {
+      gd()->WinConditionWait();
+    } else if (c.panel == Paused) {
+      press("pause");
+      world.run(0.1);
+    } else {
+      adapter()->ready[Format::Rewarded] = c.panel == Offer;
+      SV::isFailed = true;
+      gd()->GameFailedLogic();
+    }
+    adapter()->ready[Format::Interstitial] = c.interstitial;
+    adapter()->ready[Format::Rewarded] = c.rewarded;
+    engine::Ref<Game_Design> old(gd());
+    calls.clear();
+    world.analytics.clear();
+    auto pressAll = [&] {
+      for (const char* name : c.presses) {
+        if (std::string(name) == "DoubleCoins")
+          gd()->BuyRewardedNamed(name);
+        else
+          press(name);
+      }
+    };
+    pressAll();
+    if (c.interstitial) {
+      world.run(0.5);
+      pressAll();
+      world.run(0.6);
+      pressAll();
+      adapter()->ready[Format::Interstitial] = false;
+      adapter()->closeInterstitial();
+    }
+    world.frames(2);
+    EXPECT_EQ(eventNames(), c.events);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "AdMob.ShowInterstitial"), c.interstitials);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "AdMob.ShowRewardedVideo"), c.rewardedShows);
+    EXPECT_EQ(SV::levelno.get(), c.levelnoAfter);
+    EXPECT_EQ(world.engine.activeScene().name, c.scene);
+    EXPECT_EQ(!old, c.reloaded);
+  }
+
+  // A rewarded advert closed without its reward leaves the panel as it was: its buttons work again.
+  SV::level = 3;
+  SV::levelno = 3;
+  load();
+  SV::isFailed = true;
+  gd()->GameFailedLogic();
+  adapter()->ready[Format::Rewarded] = true;
+  press("skipLevel");
+  world.frames(1);
+  adapter()->ready[Format::Rewarded] = false;  // closed early: no reward
+  world.frames(1);
+  press("restart");
+  EXPECT_EQ(eventNames(), (std::vector<std::string>{"level_fail", "replay_level_button_click"}));
+
+  // Each panel opened later starts afresh: a revive, a failure again, then no thanks.
+  load();
+  adapter()->ready[Format::Rewarded] = true;
+  SV::isFailed = true;
+  gd()->GameFailedLogic();
+  press("revive");
+  earnReward();
+  world.run(1);
+  SV::isFailed = true;
+  gd()->GameFailedLogic();
+  press("noThanks");
+  EXPECT_EQ(text("heading"), "LEVEL FAILED");
+}
+
+TEST_F(GameDesignTest, TheFirstLevelsHelpGoesWhenTheCarDrivesOffOrAPanelComesUp) {
+  SetUpScenes();
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool helpAfter;
+  };
+  auto moveCar = [this](engine::Vector3 by) {
+    return [this, by] {
+      GameObject* car = world.engine.find("car0");
+      car->transform().setPosition(car->transform().position() + by);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, true},
+      {"the car settles on its wheels", moveCar({0, -0.4f, 0}), true},
+      {"the car rolls a little", moveCar({0.2f, 0, 0.2f}), true},
+      {"the car drives off", moveCar({0, 0, 1}), false},
+      {"pause", [this] { press("pause"); }, false},
+      {"settings", [this] { press("setting"); }, false},
+      {"failed",
+       [this] {
+         SV::isFailed = true;
+         gd()->GameFailedLogic();
+       },
+       false},
+      {"won", [this] { gd()->WinConditionWait(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SV::level = 1;
+    SV::levelno = 1;
+    load();
+    world.frames(2);
+    ASSERT_TRUE(shown("help"));
+    c.act();
+    world.frames(2);
+    EXPECT_EQ(shown("help"), c.helpAfter);
+  }
 }
 
 TEST_F(GameDesignTest, SkipLevelPaysNoCoinsAndAdvancesWithoutTheNextEvent) {

@@ -1,7 +1,11 @@
 // The level scenes played through the headless binary, as a script author would.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/run_game.h"
 
@@ -9,6 +13,60 @@ namespace {
 
 using testing_support::GameRun;
 using testing_support::runGame;
+
+// The active objects of one `dump scene`, in the order dumped.
+using SceneDump = std::vector<nlohmann::json>;
+
+// Every `dump scene` in a run's output; each starts again at the scene's first object.
+std::vector<SceneDump> sceneDumps(const std::string& out) {
+  std::vector<SceneDump> dumps;
+  std::string first;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] != '{') continue;
+    nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    if (j.is_discarded() || !j.contains("path") || !j.contains("active")) continue;
+    if (dumps.empty() || j["path"] == first) {
+      first = j["path"];
+      dumps.emplace_back();
+    }
+    dumps.back().push_back(j);
+  }
+  return dumps;
+}
+
+bool overlap(const nlohmann::json& a, const nlohmann::json& b) {
+  const float ax = a[0], ay = a[1], aw = a[2], ah = a[3];
+  const float bx = b[0], by = b[1], bw = b[2], bh = b[3];
+  return ax < bx + bw && bx < ax + aw && ay < by + bh && by < ay + ah;
+}
+
+// Each text drawn over a control it does not belong to, as "TEXT over PATH", and each advert box over a
+// control, as "advert NAME over PATH".
+std::vector<std::string> textsOverControls(const SceneDump& dump) {
+  static const std::set<std::string> kControls = {
+      "pause",       "setting",    "gear",     "gas",       "brake", "steeringWheel",
+      "steerLeft",   "steerRight", "resume",   "restart",   "menu",  "next",
+      "doubleCoins", "revive",     "noThanks", "skipLevel", "skip"};
+  std::vector<std::string> found;
+  for (const auto& control : dump) {
+    if (!kControls.count(control["name"]) || !control.contains("rect")) continue;
+    const std::string path = control["path"];
+    for (const auto& cover : dump) {
+      if (!cover.contains("rect")) continue;
+      const std::string coverPath = cover["path"];
+      const std::string coverName = cover["name"];
+      const bool ad = coverPath.rfind("AdOverlay/", 0) == 0;
+      std::string what;
+      if (ad && coverName.rfind("AdBanner ", 0) == 0)
+        what = "advert " + coverName;
+      else if (!ad && cover.contains("text") && cover["text"] != "" && coverPath.rfind(path + "/", 0) != 0)
+        what = cover["text"];
+      if (!what.empty() && overlap(cover["rect"], control["rect"])) found.push_back(what + " over " + path);
+    }
+  }
+  return found;
+}
 
 // Without adverts every move happens at once.
 TEST(LevelScriptTest, TheHudPausesResumesOpensTheSettingsAndRestartsByButtonAndBackKey) {
@@ -119,6 +177,127 @@ expect-scene Level
 )",
                       dir);
   EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// The big result caption, the panels and the medium-rectangle advert they show leave every control clear on
+// the shapes a phone has; the first level's help goes once the autopilot drives off and is never seen through
+// a panel.
+TEST(LevelScriptTest, NoTextLiesOverAControlOfTheHudOrThePanels) {
+  for (const char* size : {"1920 1080", "1440 1080", "2520 1080"}) {
+    SCOPED_TRACE(size);
+    testing_support::TempDir dir;
+    GameRun r = runGame(
+        "--scene Level --ads all=fill:latency=1,admob.interstitial=nofill,"
+        "unityads.interstitial=nofill,applovin.interstitial=nofill",
+        std::string("screen-size ") + size + R"(
+wait 0.5
+expect-active helpPanel true
+autopilot on
+wait 3
+expect-active helpPanel false
+autopilot-wait 60
+expect-text resultCaption "LEVEL COMPLETED"
+dump scene
+wait 1.2
+expect-active Winpanel true
+dump scene
+autopilot off
+set-int Current_Level 4
+set-int LevelsUnlocked 4
+tap restart
+wait 0.5
+expect-text levelCaption "LEVEL 04"
+tap pause
+wait 0.2
+dump scene
+tap resume
+press gas
+wait 6.2
+expect-text resultCaption "LEVEL FAILED"
+dump scene
+wait 1.2
+expect-active Failedpanel true
+dump scene
+wait 6
+dump scene
+)",
+        dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto dumps = sceneDumps(r.out);
+    ASSERT_EQ(dumps.size(), 6u) << r.out;
+    for (size_t i = 0; i < dumps.size(); ++i) {
+      EXPECT_EQ(textsOverControls(dumps[i]), std::vector<std::string>{}) << "dump " << i;
+      for (const auto& object : dumps[i]) EXPECT_NE(object["name"], "helpPanel") << "dump " << i;
+    }
+
+    // The simple level shares the HUD and has panels of its own.
+    testing_support::TempDir simpleDir;
+    GameRun simple = runGame(
+        "--scene SimpleLevel --ads all=fill:latency=1,admob.interstitial=nofill,"
+        "unityads.interstitial=nofill,applovin.interstitial=nofill",
+        std::string("screen-size ") + size + R"(
+wait 0.5
+tap won
+dump scene
+wait 1.2
+expect-active wonPanel true
+dump scene
+tap next
+frames 2
+tap failed
+wait 1.2
+expect-active failedPanel true
+dump scene
+tap restart
+frames 2
+tap pause
+dump scene
+)",
+        simpleDir);
+    ASSERT_EQ(simple.status, 0) << simple.out;
+    const auto simpleDumps = sceneDumps(simple.out);
+    ASSERT_EQ(simpleDumps.size(), 4u) << simple.out;
+    for (size_t i = 0; i < simpleDumps.size(); ++i)
+      EXPECT_EQ(textsOverControls(simpleDumps[i]), std::vector<std::string>{}) << "simple level, dump " << i;
+  }
+}
+
+// The rewarded offers of the panels are dimmed and not pressable while no rewarded advert is loaded, and
+// live once one is.
+TEST(LevelScriptTest, ARewardedOfferWithoutAnAdvertIsShownNotReady) {
+  testing_support::TempDir dir;
+  GameRun r = runGame("--scene Level --ads none,applovin.rewarded=fill:latency=11", R"(set-int Current_Level 4
+set-int LevelsUnlocked 4
+load-scene Level
+wait 0.5
+press gas
+wait 8
+expect-active Failedpanel true
+expect-active nonRevive true
+frames 1
+expect-field skipLevel Button interactable false
+dump scene
+wait 4
+expect-field skipLevel Button interactable true
+release gas
+set-int Current_Level 1
+set-int LevelsUnlocked 1
+load-scene Level
+autopilot on
+autopilot-wait 60
+wait 1.2
+expect-active Winpanel true
+frames 1
+expect-field doubleCoins Button interactable true
+)",
+                      dir);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto dumps = sceneDumps(r.out);
+  ASSERT_EQ(dumps.size(), 1u);
+  for (const auto& object : dumps[0]) {
+    if (object["path"] != "PanelCanvas/Failedpanel/nonRevive/Bottom/skipLevel/Label") continue;
+    EXPECT_LT(float(object["color"][3]), 0.7f) << object.dump();
+  }
 }
 
 }  // namespace

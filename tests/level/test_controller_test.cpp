@@ -83,6 +83,44 @@ TEST_F(TestControllerTest, NextAndRestartReloadTheSceneAndMenuGoesOneSceneBack) 
   EXPECT_TRUE(world.engine.find("LevelRoot"));
 }
 
+// The presses of each row reach the controller in one frame, as two fingers lifted together would: the
+// first one is the panel's move.
+TEST_F(TestControllerTest, EachPanelMakesOneMoveHoweverManyPressesReachIt) {
+  struct Case {
+    const char* panel;  // what opens it: "pause", "won" or "failed"
+    std::vector<const char*> presses;
+    bool rewarded;
+    const char* scene;
+    bool reloaded;
+    size_t rewardedShows;
+  };
+  const std::vector<Case> cases = {
+      {"pause", {"menu", "restart"}, false, "Level", true, 0},
+      {"pause", {"restart", "menu"}, false, "SimpleLevel", true, 0},
+      {"pause", {"resume", "menu", "restart"}, false, "SimpleLevel", false, 0},
+      {"won", {"next", "menu"}, false, "SimpleLevel", true, 0},
+      {"failed", {"skip", "restart", "menu"}, true, "SimpleLevel", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.panel) + " " + c.presses[0]);
+    if (world.engine.activeScene().name != "SimpleLevel") {
+      ASSERT_TRUE(world.engine.loadSceneNow("SimpleLevel"));
+      world.frames(1);
+    }
+    adapter()->ready[Format::Rewarded] = false;
+    test()->GamePlayDesign(c.panel);
+    world.run(1.2);
+    adapter()->ready[Format::Rewarded] = c.rewarded;
+    calls.clear();
+    engine::Ref<::Test> old(test());
+    for (const char* name : c.presses) test()->GamePlayDesign(name);
+    world.frames(2);
+    EXPECT_EQ(world.engine.activeScene().name, c.scene);
+    EXPECT_EQ(!old, c.reloaded);
+    EXPECT_EQ(count("AdMob.ShowRewardedVideo"), c.rewardedShows);
+  }
+}
+
 // A restart or a way back from the pause panel starts the scene again with time running.
 TEST_F(TestControllerTest, LeavingThePausePanelByAReloadRestartsTime) {
   for (const char* name : {"restart", "next"}) {
