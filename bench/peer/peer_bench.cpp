@@ -211,8 +211,8 @@ int runLevel(int level, double limit, bool stacks) {
     game.runtime().frame();
     ++frames;
     if (frames == 60) {
-      before = peer::allocCounts();
       if (stacks) peer::noteAllocationStacks(true);
+      before = peer::allocCounts();
     }
     if (frames > 60 && !ended()) {
       last = peer::allocCounts();
@@ -225,8 +225,10 @@ int runLevel(int level, double limit, bool stacks) {
   const double gameSeconds = engine.time() - gameStart;
   std::printf(
       "RESULT variant=level level=%d outcome=\"%s\" frames=%d game_s=%.2f wall_s=%.4f sim_per_wall=%.1f "
-      "build_ms=%.2f allocs_per_frame=%.3f new_per_frame=%.3f peak_rss_mib=%.1f\n",
-      level, pilot.report().c_str(), frames, gameSeconds, wall, gameSeconds / wall, buildMs,
+      "build_ms=%.2f counted_frames=%d allocs=%llu allocs_per_frame=%.3f new_per_frame=%.3f "
+      "peak_rss_mib=%.1f\n",
+      level, pilot.report().c_str(), frames, gameSeconds, wall, gameSeconds / wall, buildMs, counted,
+      static_cast<unsigned long long>(last.mallocs - before.mallocs),
       counted ? static_cast<double>(last.mallocs - before.mallocs) / counted : 0.0,
       counted ? static_cast<double>(last.news - before.news) / counted : 0.0, peakRssMiB());
   std::fflush(stdout);
