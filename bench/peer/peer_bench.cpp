@@ -5,7 +5,9 @@
 //   peer_bench raw [--frames N] [--seed S]                   the physics variant's world, its physics step
 //   alone,
 //                                                            replaying the driver's commands of a physics run
-//   peer_bench level N [--limit S]                           one whole autopilot attempt at level N
+//   peer_bench level N [--limit S] [--stacks]                one whole autopilot attempt at level N; with
+//                                                            --stacks, where its counted allocations came
+//                                                            from, on stderr
 //   every mode: [--assets DIR] (default: the source tree's)
 //
 // Each line also gives the heap allocations per frame while the scene runs (every allocation of the process,
@@ -187,7 +189,7 @@ int runRawStep(int frames, uint32_t seed) {
 // advert networks start there), then the level scene is built from the menu and the autopilot drives on the
 // HUD's controls until the level is won or failed. Game seconds over wall seconds, the build from the menu
 // included. Allocations are counted from the level's second second of play until the attempt ends.
-int runLevel(int level, double limit) {
+int runLevel(int level, double limit, bool stacks) {
   Game game("level-" + std::to_string(level));
   if (!game.runtime().start()) return check(false, "the splash scene loads");
   Engine& engine = game.engine();
@@ -208,28 +210,36 @@ int runLevel(int level, double limit) {
   while (!ended() && engine.time() - gameStart < limit) {
     game.runtime().frame();
     ++frames;
-    if (frames == 60) before = peer::allocCounts();
+    if (frames == 60) {
+      if (stacks) peer::noteAllocationStacks(true);
+      before = peer::allocCounts();
+    }
     if (frames > 60 && !ended()) {
       last = peer::allocCounts();
       counted = frames - 60;
+      if (stacks) peer::markAllocationStacks();
     }
   }
+  peer::noteAllocationStacks(false);
   const double wall = std::chrono::duration<double>(WallClock::now() - start).count();
   const double gameSeconds = engine.time() - gameStart;
   std::printf(
       "RESULT variant=level level=%d outcome=\"%s\" frames=%d game_s=%.2f wall_s=%.4f sim_per_wall=%.1f "
-      "build_ms=%.2f allocs_per_frame=%.3f new_per_frame=%.3f peak_rss_mib=%.1f\n",
-      level, pilot.report().c_str(), frames, gameSeconds, wall, gameSeconds / wall, buildMs,
+      "build_ms=%.2f counted_frames=%d allocs=%llu allocs_per_frame=%.3f new_per_frame=%.3f "
+      "peak_rss_mib=%.1f\n",
+      level, pilot.report().c_str(), frames, gameSeconds, wall, gameSeconds / wall, buildMs, counted,
+      static_cast<unsigned long long>(last.mallocs - before.mallocs),
       counted ? static_cast<double>(last.mallocs - before.mallocs) / counted : 0.0,
       counted ? static_cast<double>(last.news - before.news) / counted : 0.0, peakRssMiB());
   std::fflush(stdout);
+  if (stacks) peer::printAllocationStacks(stderr);
   return check(pilot.outcome() != Autopilot::Outcome::Driving, "the attempt ended within the limit");
 }
 
 int usage() {
   std::fprintf(stderr,
                "usage: peer_bench full|props|physics|raw [--frames N] [--seed S] [--assets DIR]\n"
-               "       peer_bench level N [--limit SECONDS] [--assets DIR]\n");
+               "       peer_bench level N [--limit SECONDS] [--stacks] [--assets DIR]\n");
   return 2;
 }
 
@@ -241,6 +251,7 @@ int main(int argc, char** argv) {
   int frames = 6000, level = 1;
   uint32_t seed = 12345;
   double limit = 900;
+  bool stacks = false;
   int first = 2;
   if (mode == "level") {
     if (argc < 3) return usage();
@@ -256,6 +267,8 @@ int main(int argc, char** argv) {
       seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
     else if (a == "--limit" && hasValue)
       limit = std::atof(argv[++i]);
+    else if (a == "--stacks" && mode == "level")
+      stacks = true;
     else if (a == "--assets" && hasValue)
       assetsDir = argv[++i];
     else
@@ -263,7 +276,7 @@ int main(int argc, char** argv) {
   }
   if (frames < 1 || level < 1 || limit <= 0) return usage();
   try {
-    if (mode == "level") return runLevel(level, limit);
+    if (mode == "level") return runLevel(level, limit, stacks);
     if (mode == "raw") return runRawStep(frames, seed);
     peer::Variant variant;
     if (!peer::parseVariant(mode, variant)) return usage();

@@ -203,6 +203,9 @@ void Autopilot::startRun() {
     if (line_[i].wait == kBarrier) findGateParts(i);
   rides_.assign(line_.size(), {});
   committed_.assign(line_.size(), false);
+  // The controls' entries among the kept ones are made before their first press.
+  for (const char* name : {"gas", "brake", "steeringWheel", "steerLeft", "steerRight"})
+    controls_.try_emplace(name);
   // The plans never hold more than the whole line.
   path_.reserve(line_.size() + 1);
   distances_.reserve(line_.size());

@@ -11,6 +11,9 @@ constexpr float kTurnRate = 5.0f * 1.2f;  // degrees per second of game time
 void Roulette::Start() {
   target = engine::GameObject::FindWithTag("Player");
   if (is_start) enter = true;
+  // The car becomes the table's child while it rides: its place among the children is kept from now.
+  if (engine::GameObject* table = _roulette.get())
+    table->transform().reserveChildren(table->transform().childCount() + 1);
 }
 
 void Roulette::Update() {

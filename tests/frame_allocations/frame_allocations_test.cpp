@@ -1,8 +1,8 @@
 // A running scene's frame takes nothing from the heap: every operator new of this process is counted over a
 // few hundred frames of the menu and of levels standing and driving, none allowed: not for a frame's own
 // work, nor for a level's timed props starting routines and placing their colliders again, nor for the
-// autopilot's presses and releases of the controls. Its own executable, since replacing the global allocator
-// would disturb the other suites.
+// autopilot's presses and releases of the controls, nor for the engine sound's pitch following a slow car.
+// Its own executable, since replacing the global allocator would disturb the other suites.
 #include <execinfo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/audio.h"
 #include "platform/automation/automation.h"
 #include "platform/core/runtime.h"
 #include "platform/services/settings_store.h"
@@ -174,6 +175,7 @@ struct Case {
   int level;
   const char* ads;
   const char* script;
+  bool pitchChanges = false;  // the counted frames change the engine sound's pitch (a car below 5 m/s)
 };
 
 class FrameAllocations : public testing::TestWithParam<Case> {};
@@ -184,9 +186,16 @@ TEST_P(FrameAllocations, NoneOnceTheSceneRuns) {
   const Scene before = game.runtime().engine().activeScene();
   game.runtime().frame();  // the frames after the script's first one have warmed every buffer
   game.allocationsOver(120);
+  HeadlessAudio& audio = game.runtime().engine().context().headlessAudio();
+  audio.calls.clear();
   const long counted = game.allocationsOver(300);
   std::printf("%s: %ld heap allocations in 300 frames\n", c.name, counted);
   EXPECT_EQ(counted, 0) << c.name << ": heap allocations in 300 frames" << allocationStacks();
+  const size_t pitches = audio.callsOf(AudioCall::Kind::Pitch).size();
+  std::printf("%s: %zu pitch changes in 300 frames\n", c.name, pitches);
+  if (c.pitchChanges) {
+    EXPECT_GT(pitches, 60u) << c.name << ": the engine's pitch hardly changed";
+  }
   // Still the same scene: the frames counted were the scene running, not a load.
   EXPECT_EQ(game.runtime().engine().activeScene().name, before.name);
 }
@@ -197,7 +206,12 @@ INSTANTIATE_TEST_SUITE_P(Scenes, FrameAllocations,
                                          Case{"level 1", "Level", 1, "all=fill", "wait 3\n"},
                                          Case{"level 560", "Level", 560, "all=fill", "wait 3\n"},
                                          Case{"level 1, autopilot driving", "Level", 1, "all=fill",
-                                              "autopilot on\nwait 3\n"}),
+                                              "autopilot on\nwait 3\n"},
+                                         // Below 5 m/s on a turntable, the car a child of the table.
+                                         Case{"level 100, autopilot slow", "Level", 100, "all=fill",
+                                              "autopilot on\nwait 48\n", true},
+                                         Case{"level 300, autopilot slow", "Level", 300, "all=fill",
+                                              "autopilot on\nwait 210\n", true}),
                          [](const testing::TestParamInfo<Case>& info) {
                            std::string name = info.param.name;
                            std::string out;

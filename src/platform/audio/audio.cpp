@@ -1,6 +1,7 @@
 #include "platform/audio/audio.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/content/reflect.h"
 #include "platform/core/context.h"
@@ -18,35 +19,67 @@ AudioBackend& backendOf(const AudioSource& s) {
   return engineOf(s).context().audio();
 }
 
-std::string pathOf(const AudioSource& s) {
-  return s.gameObject() ? s.gameObject()->path() : std::string();
+// The object's path ("Level/Car/Engine"), written into `out`, whose room is kept.
+void writePath(const GameObject& g, std::string& out) {
+  if (const GameObject* parent = g.parent()) {
+    writePath(*parent, out);
+    out += '/';
+  }
+  out += g.name();
 }
 }  // namespace
 
 // ---- headless backend ----
 
-void HeadlessAudio::record(AudioCall call) {
+std::string_view HeadlessAudio::name(std::string_view text) {
+  if (text.empty()) return {};
+  for (auto it = names_.rbegin(); it != names_.rend(); ++it)
+    if (*it == text) return *it;
+  if (nameBlockUsed_ + text.size() > kNameBlock) {
+    nameBlocks_.push_back(std::make_unique<char[]>(std::max(kNameBlock, text.size())));
+    nameBlockUsed_ = 0;
+  }
+  char* at = nameBlocks_.back().get() + nameBlockUsed_;
+  std::memcpy(at, text.data(), text.size());
+  nameBlockUsed_ += text.size();
+  if (names_.empty()) names_.reserve(256);
+  names_.emplace_back(at, text.size());
+  return names_.back();
+}
+
+void HeadlessAudio::record(AudioCall::Kind kind, const AudioSource* source, std::string_view clip,
+                           float value, bool loop) {
+  if (calls.capacity() < kKeptCalls) {
+    calls.reserve(kKeptCalls);
+    path_.reserve(256);
+  }
+  path_.clear();
+  if (source && source->gameObject()) writePath(*source->gameObject(), path_);
+  // A source's calls come in runs (the engine's pitch, frame after frame): the last name first.
+  const std::string_view object =
+      !calls.empty() && calls.back().object == path_ ? calls.back().object : name(path_);
   if (calls.size() >= kKeptCalls) calls.erase(calls.begin(), calls.begin() + kKeptCalls / 2);
-  calls.push_back(std::move(call));
+  calls.push_back({kind, object, name(clip), value, loop});
 }
 
 void HeadlessAudio::play(AudioSource& s) {
-  record({AudioCall::Kind::Play, pathOf(s), s.clip ? s.clip->name : "", s.volume, s.loop});
+  record(AudioCall::Kind::Play, &s, s.clip ? std::string_view(s.clip->name) : std::string_view(), s.volume,
+         s.loop);
 }
 void HeadlessAudio::stop(AudioSource& s) {
-  record({AudioCall::Kind::Stop, pathOf(s), "", 0, false});
+  record(AudioCall::Kind::Stop, &s, {}, 0, false);
 }
 void HeadlessAudio::playOneShot(AudioSource& s, const AudioClip& clip, float volumeScale) {
-  record({AudioCall::Kind::OneShot, pathOf(s), clip.name, volumeScale, false});
+  record(AudioCall::Kind::OneShot, &s, clip.name, volumeScale, false);
 }
 void HeadlessAudio::setVolume(AudioSource& s, float volume) {
-  record({AudioCall::Kind::Volume, pathOf(s), "", volume, false});
+  record(AudioCall::Kind::Volume, &s, {}, volume, false);
 }
 void HeadlessAudio::setPitch(AudioSource& s, float pitch) {
-  record({AudioCall::Kind::Pitch, pathOf(s), "", pitch, false});
+  record(AudioCall::Kind::Pitch, &s, {}, pitch, false);
 }
 void HeadlessAudio::setMasterVolume(float volume) {
-  record({AudioCall::Kind::MasterVolume, "", "", volume, false});
+  record(AudioCall::Kind::MasterVolume, nullptr, {}, volume, false);
 }
 
 std::vector<AudioCall> HeadlessAudio::callsOf(AudioCall::Kind kind) const {

@@ -2,7 +2,9 @@
 // Audio: sources on scene objects, a master volume, and a backend that makes the sound, all held by the
 // engine's Context. The headless backend (the default) records the latest calls in order so tests can assert
 // on what was played.
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/content/assets.h"
@@ -26,14 +28,14 @@ class AudioBackend {
   virtual void sourceGone(AudioSource& /*source*/) {}
 };
 
-// One recorded request.
+// One recorded request. Its names are held by the backend that recorded it, for as long as it lives.
 struct AudioCall {
   enum class Kind { Play, Stop, OneShot, Volume, Pitch, MasterVolume };
   Kind kind;
-  std::string object;  // path of the source's object; empty for the master volume
-  std::string clip;    // the clip played; empty for stop, volume and pitch
-  float value = 0;     // volume, pitch or the one-shot's volume scale
-  bool loop = false;   // for Play
+  std::string_view object;  // path of the source's object; empty for the master volume
+  std::string_view clip;    // the clip played; empty for stop, volume and pitch
+  float value = 0;          // volume, pitch or the one-shot's volume scale
+  bool loop = false;        // for Play
   bool operator==(const AudioCall&) const = default;
 };
 
@@ -47,14 +49,24 @@ class HeadlessAudio final : public AudioBackend {
   void setMasterVolume(float volume) override;
 
   // The latest calls, oldest first: past kKeptCalls the older half is dropped, so a long headless run (the
-  // engine's pitch changes every frame) does not grow with its length.
+  // engine's pitch changes every frame) does not grow with its length. Recording a call takes nothing from
+  // the heap once its names have been seen.
   static constexpr size_t kKeptCalls = 2048;
   std::vector<AudioCall> calls;
   // Calls of one kind, in order.
   std::vector<AudioCall> callsOf(AudioCall::Kind kind) const;
 
  private:
-  void record(AudioCall call);
+  void record(AudioCall::Kind kind, const AudioSource* source, std::string_view clip, float value, bool loop);
+  // The one stored copy of a name, made the first time it is seen.
+  std::string_view name(std::string_view text);
+
+  // Every name seen, in blocks that never move, and the list to look them up in.
+  static constexpr size_t kNameBlock = 4096;
+  std::vector<std::unique_ptr<char[]>> nameBlocks_;
+  size_t nameBlockUsed_ = kNameBlock;
+  std::vector<std::string_view> names_;
+  std::string path_;  // the source's path, written in place for each call
 };
 
 // The current engine's audio (Runtime::useBackends sets it; by default its headless one).

@@ -25,6 +25,14 @@ struct InputFrame {
     bool endedLastFrame = false;
   };
 
+  // The lists of a frame have their room from the start, so the first fingers and keys take no heap.
+  InputFrame() {
+    fingers.reserve(InputState::kFingerRoom);
+    touches.reserve(InputState::kFingerRoom);
+    changedKeys.reserve(InputState::kEventRoom);
+    blockedKeys.reserve(InputState::kEventRoom);
+  }
+
   InputState raw;
   std::vector<Finger> fingers;  // in the order they went down
   std::vector<Touch> touches;

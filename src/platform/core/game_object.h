@@ -37,6 +37,8 @@ class Transform {
   // Re-parents this transform; with worldPositionStays the world pose is kept.
   void SetParent(Transform* parent, bool worldPositionStays = true);
   int childCount() const { return static_cast<int>(children_.size()); }
+  // Room for `count` children, for an object that takes a child while its scene runs.
+  void reserveChildren(int count) { children_.reserve(static_cast<size_t>(std::max(count, 0))); }
   Transform* GetChild(int index) const;
   const std::vector<Transform*>& children() const { return children_; }
   int GetSiblingIndex() const;

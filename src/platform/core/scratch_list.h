@@ -44,9 +44,12 @@ class ScratchList {
     thread_local size_t d = 0;
     return d;
   }
+  // Room each depth's vector starts with: more than a list usually holds, so a longer list seen for the
+  // first time later on finds it.
+  static constexpr size_t kRoom = 16;
   static std::vector<T>& take() {
     std::deque<std::vector<T>>& kept = lists();
-    if (depth() == kept.size()) kept.emplace_back();
+    if (depth() == kept.size()) kept.emplace_back().reserve(kRoom);
     return kept[depth()++];
   }
 

@@ -36,6 +36,12 @@ class InputState {
     Vector2 position;
     std::string key;
   };
+  // A frame's events: each finger's and a few keys'; a queue longer than this grows.
+  static constexpr size_t kEventRoom = 32;
+  // Room for as many fingers as a phone tracks at once.
+  static constexpr size_t kFingerRoom = 10;
+
+  InputState() { events_.reserve(kEventRoom); }
 
   void fingerDown(int fingerId, Vector2 position) {
     events_.push_back({Kind::FingerDown, fingerId, position, {}});

@@ -31,6 +31,7 @@ class KeyShortcuts final : public EngineSystem {
   static constexpr float kTilt = 0.5f;          // accelerometer x at full tilt, in g
   static constexpr float kTiltSpeed = 2.5f;     // g per second
 
+  KeyShortcuts() { fresh_.reserve(InputState::kEventRoom); }
   void beginFrame() override;
   void endFrame() override;
 

@@ -68,6 +68,9 @@ void PhysicsWorld::Impl::addCollider(Collider* c) {
   unassigned.push_back(e.get());
   ownDirty = true;
   colliders.push_back(std::move(e));
+  // Room to keep every collider's entry and node at once, so a removal never takes the heap.
+  if (spareEntries.capacity() < colliders.capacity()) spareEntries.reserve(colliders.capacity());
+  if (spareNodes.capacity() < colliders.capacity()) spareNodes.reserve(colliders.capacity());
 }
 
 void PhysicsWorld::Impl::addBody(Rigidbody* rb) {

@@ -336,6 +336,8 @@ class EventSystem final : public EngineSystem {
   // The current engine's event system, or nullptr.
   static EventSystem* current();
 
+  EventSystem();
+
   float pixelDragThreshold = 10.0f;
 
   void beginFrame() override;

@@ -225,11 +225,22 @@ void EventSystem::beginFrame() {
   }
 }
 
+EventSystem::EventSystem() {
+  // A node for every finger a phone tracks and the mouse, made now, so that no press takes the heap.
+  constexpr size_t kRoom = InputState::kFingerRoom + 1;
+  spare_.reserve(kRoom);
+  for (size_t i = 0; i < kRoom; ++i) {
+    Pointers made;
+    spare_.push_back(made.extract(made.emplace(static_cast<int>(i), PointerEventData{}).first));
+  }
+}
+
 PointerEventData& EventSystem::press(int pointerId) {
   auto it = pointers_.find(pointerId);
   if (it == pointers_.end()) {
     if (spare_.empty()) {
       it = pointers_.emplace(pointerId, PointerEventData{}).first;
+      spare_.reserve(pointers_.size());  // room for every node to be lifted at once
     } else {
       Pointers::node_type node = std::move(spare_.back());
       spare_.pop_back();

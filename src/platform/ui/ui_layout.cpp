@@ -407,13 +407,17 @@ bool reachedAtItsCentre(GameObject* g) {
 }
 
 GameObject* findControl(Engine& engine, const std::string& name) {
-  std::vector<GameObject*> matches;
-  engine.forEachObject([&](GameObject* g) {
-    if (g->name() == name && g->activeInHierarchy() && !g->destroyPending()) matches.push_back(g);
+  // The first match reached at its centre, else the first match; no list of them, so a search takes no heap.
+  struct Found {
+    GameObject* first = nullptr;
+    GameObject* reached = nullptr;
+  } found;
+  engine.forEachObject([&name, &found](GameObject* g) {
+    if (found.reached || g->name() != name || !g->activeInHierarchy() || g->destroyPending()) return;
+    if (!found.first) found.first = g;
+    if (reachedAtItsCentre(g)) found.reached = g;
   });
-  for (GameObject* g : matches)
-    if (reachedAtItsCentre(g)) return g;
-  return matches.empty() ? nullptr : matches.front();
+  return found.reached ? found.reached : found.first;
 }
 
 }  // namespace UI

@@ -48,6 +48,23 @@ TEST_F(AudioTest, ALongRunKeepsOnlyTheLatestCalls) {
     ASSERT_EQ(calls[i].value, static_cast<float>(n - static_cast<int>(calls.size() - i))) << i;
 }
 
+TEST_F(AudioTest, ACallKeepsTheNamesItWasMadeWithAfterItsSourceMovesOrGoes) {
+  GameObject* table = world.engine.createObject("Table");
+  GameObject* car = world.engine.createObject("A car with a long name");
+  auto* engineSound = car->AddComponent<AudioSource>();
+  engineSound->clip = world.engine.assets().clip("engine");
+  engineSound->setPitch(1.25f);
+  car->transform().SetParent(&table->transform());
+  engineSound->setPitch(1.5f);
+  engineSound->PlayOneShot(world.engine.assets().clip("click"));
+  Destroy(car);
+  world.frames(2);
+  EXPECT_EQ(calls,
+            (std::vector<AudioCall>{{Kind::Pitch, "A car with a long name", "", 1.25f, false},
+                                    {Kind::Pitch, "Table/A car with a long name", "", 1.5f, false},
+                                    {Kind::OneShot, "Table/A car with a long name", "click", 1.0f, false}}));
+}
+
 TEST_F(AudioTest, ANonLoopingClipStopsPlayingAfterItsLength) {
   auto* source = world.engine.createObject("Horn")->AddComponent<AudioSource>();
   source->clip = world.engine.assets().clip("horn");  // one second long
