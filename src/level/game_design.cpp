@@ -188,6 +188,8 @@ void Game_Design::BuildLevelAndCar() {
     engine::Log::error("Game_Design: car " + std::to_string(car) + " has no template");
     return;
   }
+  // The car's paint reads its stored colour by carIndex, which only the menu sets otherwise.
+  SV::carIndex = car;
   engine::Instantiate(Player_Car[car], spawn->transform().position(), spawn->transform().rotation());
 }
 

@@ -97,8 +97,12 @@ void Classic_Car::FixedUpdate() {
     motorTorque = engine::Mathf::SmoothDamp(motorTorque, maxTorque, velocity, smoothTime, dt);
     if (wheels) wheels->_SetTourqe(ForwardAndReverse() * motorTorque);
     show(Brake_Lights, false);
+  } else if (ForwardAndReverse() == 0) {
+    // A released pedal takes the drive off at any speed, so a car over its limit coasts.
+    if (wheels) wheels->_SetTourqe(0);
+    show(Brake_Lights, false);
   }
-  // At or above the speed limit no new command: the wheels keep what they were last given.
+  // At or above the speed limit with the pedal held no new command: the wheels keep what they were last given.
   Input_CTR* input = hub();
   show(Reverse_Lights, input && input->isReverse);
   if (wheels) wheels->_SteerAngle(SteerInput());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "state/static_variables.h"
+#include "support/run_game.h"
 #include "support/test_world.h"
 
 using namespace engine;
@@ -101,6 +102,30 @@ TEST_F(CarColorTest, EightBitChannelsAreDividedBy255) {
   EXPECT_NEAR(got.g, 0.50196f, 1e-5f);
   EXPECT_FLOAT_EQ(got.b, 0.0f);
   EXPECT_FLOAT_EQ(got.a, 1.0f);
+}
+
+// A level started straight away, without the menu, paints the stored car with that car's own stored colour,
+// not car 0's (stored as 7 here) nor the car's default.
+TEST(CarColorLevel, ALevelEnteredWithoutTheMenuPaintsTheStoredCarItsStoredColour) {
+  struct Case {
+    int car, color;
+  };
+  for (Case c : {Case{2, 3}, Case{4, 6}}) {
+    SCOPED_TRACE("car " + std::to_string(c.car));
+    testing_support::TempDir dir;
+    const std::string car = std::to_string(c.car);
+    testing_support::GameRun stored = testing_support::runGame(
+        "", "set-int CarIndex " + car + "\nset-int CarLocked" + car + " 0\nset-int car_" + car +
+                "_color_index_ " + std::to_string(c.color) + "\nset-int car_0_color_index_ 7\nsave\nquit\n",
+        dir);
+    ASSERT_EQ(stored.status, 0) << stored.out;
+    testing_support::GameRun level = testing_support::runGame(
+        "--scene Level --ads none",
+        "wait 0.5\nexpect-active car" + car + " true\nexpect-field car" + car +
+            " CarColor actualColorIndex " + std::to_string(c.color) + "\n",
+        dir);
+    EXPECT_EQ(level.status, 0) << level.out;
+  }
 }
 
 }  // namespace

@@ -176,4 +176,39 @@ TEST(CarPrefabs, EveryCarDrivesWellOnFlatGround) {
   }
 }
 
+// A car thrown at a course wall's block (0.35 m thick, 0.6 m high) meets it, head-on or glancing, at speeds
+// from 21 to 40 m/s and wherever the wall falls within a step (the start offsets): it may climb it, but it
+// never passes through, from 0.5 m in front of the wall to 0.5 m behind it within four steps.
+TEST(CarPrefabs, NoCarPassesThroughACourseWallWhereverItFallsInAStep) {
+  constexpr float kNear = 5, kThick = 0.35f;
+  for (const std::string car : {"car0", "car4"})
+    for (float angle : {90.0f, 60.0f, 30.0f})
+      for (float speed : {21.0f, 28.0f, 35.0f, 40.0f})
+        for (int phase = 0; phase < 8; ++phase) {
+          SCOPED_TRACE(car + " at " + std::to_string(angle) + " degrees, " + std::to_string(speed) +
+                       " m/s, start offset " + std::to_string(phase * 0.1f));
+          PhysicsTestWorld w;
+          w.road();
+          w.box(w.object("Wall", {kNear + kThick / 2, 0.3f, 0}), {kThick, 0.6f, 400});
+          w.engine.setAssets(std::make_shared<Assets>(BARRICADE_ASSETS_DIR));
+          const Vector3 heading{std::sin(angle * Mathf::Deg2Rad), 0, std::cos(angle * Mathf::Deg2Rad)};
+          GameObject* g = Instantiate(w.engine.assets().prefab("cars/" + car),
+                                      Vector3{kNear, 0.6f, 0} - heading * (8 + phase * 0.1f),
+                                      Quaternion::AngleAxis(angle, Vector3::up()));
+          auto* body = g->GetComponent<Rigidbody>();
+          w.steps(3);
+          body->setVelocity(heading * speed);
+          int reached = -1, passed = -1;
+          for (int step = 0; step < 100 && passed < 0; ++step) {
+            w.steps(1);
+            const float x = body->position().x;
+            if (reached < 0 && x > kNear - 0.5f) reached = step;
+            if (x > kNear + kThick + 0.5f) passed = step;
+          }
+          if (passed >= 0) {
+            EXPECT_GT(passed - reached, 4) << "through the wall";
+          }
+        }
+}
+
 }  // namespace

@@ -117,6 +117,35 @@ TEST_F(ClassicCarTest, AtTheSpeedLimitTheWheelsKeepTheirLastCommandButTheBrakeSt
   EXPECT_EQ(c.brake(), brake);
 }
 
+// Released gas takes the drive off at once below, at and above the speed limit, and the car then only slows.
+TEST_F(ClassicCarTest, AReleasedPedalGivesNoTorqueAtOnceAtAnySpeedAndTheCarCoasts) {
+  world.road();
+  for (float releasedAt : {10.0f, 18.0f, 22.0f}) {
+    SCOPED_TRACE("released at " + std::to_string(releasedAt) + " m/s");
+    DrivenCar c(world, {0, 0.6f, 0});
+    c.car->speedLimit = 18;
+    world.hub->GetSpeed();
+    world.steps(30);
+    ASSERT_GT(c.motor(), 900);
+    c.body->setVelocity(c.root->transform().forward() * releasedAt);
+    world.steps(1);
+    ASSERT_GT(c.motor(), 900) << "held: the drive stays";
+    const float released = c.body->velocity().magnitude();
+
+    world.hub->GetSpeedZero();
+    world.steps(1);
+    EXPECT_EQ(c.motor(), 0);
+    EXPECT_EQ(c.brake(), 0);
+    float fastest = 0;
+    for (int step = 0; step < 75; ++step) {
+      world.steps(1);
+      fastest = std::max(fastest, c.body->velocity().magnitude());
+    }
+    EXPECT_LE(fastest, released) << "a car with no pedal pressed never speeds up";
+    c.root->SetActive(false);
+  }
+}
+
 TEST_F(ClassicCarTest, AHeldCarBrakesWithItsLastSmoothedBrakeWhichIsZeroUntilTheBrakeIsPressed) {
   world.road();
   DrivenCar c(world, {0, 0.6f, 0});

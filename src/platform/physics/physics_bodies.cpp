@@ -200,12 +200,13 @@ void PhysicsWorld::Impl::applyBodyFields(BodyEntry& b) {
       btVector3(c & FreezeRotationX ? 0 : 1, c & FreezeRotationY ? 0 : 1, c & FreezeRotationZ ? 0 : 1));
   body->setSleepingThresholds(0.05f, 0.05f);
   applyActivation(b);
-  // Fast bodies sweep a sphere inside their smallest extent so they do not pass through thin walls.
+  // A body whose step is longer than the thinnest walls sweeps its move (SweptWorld) so that it does not pass
+  // through them; a body without solid parts is a sphere, which Bullet sweeps as one inside its extent.
   btVector3 lo, hi;
   b.compound->getAabb(btTransform::getIdentity(), lo, hi);
   btVector3 ext = hi - lo;
   float smallest = std::max(0.01f, std::min({ext.x(), ext.y(), ext.z()}));
-  body->setCcdMotionThreshold(s.kinematic ? 0 : smallest * 0.5f);
+  body->setCcdMotionThreshold(s.kinematic ? 0 : std::min(smallest * 0.5f, kThinWall));
   body->setCcdSweptSphereRadius(smallest * 0.4f);
 }
 
@@ -335,5 +336,190 @@ Vector3 PhysicsWorld::pointVelocity(const Rigidbody* rb, Vector3 worldPoint) {
   if (!b) return {};
   return toVec(b->body->getVelocityInLocalPoint(bt(worldPoint) - b->body->getCenterOfMassPosition()));
 }
+
+// ---------------------------------------------------------------- continuous collision
+
+namespace physics_detail {
+
+namespace {
+
+// How far a swept body is let into what it met, so that the next step finds the contact.
+constexpr btScalar kSweepInside = 0.02f;
+// Deeper than this at the start of a step, an overlap is left to the contacts.
+constexpr btScalar kSweepStartOverlap = 0.1f;
+
+struct Box {
+  btVector3 center, half;
+  btMatrix3x3 axes;  // columns
+};
+
+Box boxAt(const btBoxShape& shape, const btTransform& t) {
+  return {t.getOrigin(), shape.getHalfExtentsWithMargin(), t.getBasis()};
+}
+
+// When box a, moving by `motion` without turning, first meets the resting box b, as a fraction of the move,
+// and the normal of b's side there (towards a): the separating axes each give the span of the move during
+// which the two overlap along them, and the move meets b where the last of those spans begins. Boxes that
+// already overlap a little at the start met before it (a negative fraction), on the side they overlap least:
+// a body the last contact turned rather than stopped. False when they never meet on the way.
+bool sweepBoxes(const Box& a, const Box& b, const btVector3& motion, btScalar& fraction, btVector3& normal) {
+  btVector3 axes[15];
+  int n = 0;
+  for (int i = 0; i < 3; ++i) axes[n++] = a.axes.getColumn(i);
+  for (int i = 0; i < 3; ++i) axes[n++] = b.axes.getColumn(i);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      btVector3 c = a.axes.getColumn(i).cross(b.axes.getColumn(j));
+      if (c.length2() > 1e-6f) axes[n++] = c.normalized();
+    }
+  const btVector3 between = b.center - a.center;
+  btScalar enter = -SIMD_INFINITY, leave = SIMD_INFINITY, least = SIMD_INFINITY;
+  btVector3 enterAxis(0, 0, 0), leastAxis(0, 0, 0);
+  for (int k = 0; k < n; ++k) {
+    const btVector3& l = axes[k];
+    btScalar r = 0;
+    for (int i = 0; i < 3; ++i)
+      r += a.half[i] * btFabs(a.axes.getColumn(i).dot(l)) + b.half[i] * btFabs(b.axes.getColumn(i).dot(l));
+    const btScalar gap = between.dot(l), v = motion.dot(l);
+    if (r - btFabs(gap) < least) {
+      least = r - btFabs(gap);
+      leastAxis = gap > 0 ? -l : l;
+    }
+    if (btFabs(v) < 1e-7f) {
+      if (btFabs(gap) > r) return false;
+      continue;
+    }
+    btScalar t0 = (gap - r) / v, t1 = (gap + r) / v;
+    if (t0 > t1) std::swap(t0, t1);
+    if (t0 > enter) {
+      enter = t0;
+      enterAxis = v > 0 ? -l : l;
+    }
+    leave = std::min(leave, t1);
+    if (enter > leave || enter > 1 || leave < 0) return false;
+  }
+  if (enter < 0) {
+    const btScalar into = -motion.dot(leastAxis);
+    if (least > kSweepStartOverlap || into <= 0) return false;
+    fraction = -least / into;
+    normal = leastAxis;
+    return true;
+  }
+  fraction = enter;
+  normal = enterAxis;
+  return true;
+}
+
+// The first solid thing a part meets on its way that the move goes into (not one it slides along or leaves).
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+  SweepCallback(const btVector3& motion, btScalar allowed)
+      : ClosestConvexResultCallback(btVector3(0, 0, 0), motion), motion(motion), allowed(allowed) {}
+  btVector3 motion;
+  btScalar allowed;
+
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    btVector3 n = normalInWorldSpace
+                      ? r.m_hitNormalLocal
+                      : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (n.dot(motion) >= -allowed) return 1;
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+  // A hit found by the exact box test.
+  void offer(const btCollisionObject* o, btScalar fraction, const btVector3& normal) {
+    if (fraction >= m_closestHitFraction || normal.dot(motion) >= -allowed) return;
+    m_closestHitFraction = fraction;
+    m_hitCollisionObject = o;
+    m_hitNormalWorld = normal;
+  }
+};
+
+// Sweeps one part of a body through everything solid its path's box touches.
+struct PartSweep : btBroadphaseAabbCallback {
+  const btCollisionObject* me;
+  const btConvexShape* part;
+  btTransform from, to;
+  SweepCallback& hit;
+
+  PartSweep(const btCollisionObject* me, const btConvexShape* part, const btTransform& from,
+            const btTransform& to, SweepCallback& hit)
+      : me(me), part(part), from(from), to(to), hit(hit) {}
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (o == me || !o->hasContactResponse()) return true;
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (shape->isCompound()) {
+      auto* compound = static_cast<const btCompoundShape*>(shape);
+      for (int c = 0; c < compound->getNumChildShapes(); ++c)
+        against(o, compound->getChildShape(c), o->getWorldTransform() * compound->getChildTransform(c));
+    } else {
+      against(o, shape, o->getWorldTransform());
+    }
+    return true;
+  }
+
+  void against(btCollisionObject* o, const btCollisionShape* shape, const btTransform& at) {
+    if (part->getShapeType() == BOX_SHAPE_PROXYTYPE && shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      btScalar f;
+      btVector3 n;
+      if (sweepBoxes(boxAt(*static_cast<const btBoxShape*>(part), from),
+                     boxAt(*static_cast<const btBoxShape*>(shape), at), to.getOrigin() - from.getOrigin(), f,
+                     n))
+        hit.offer(o, f, n);
+      return;
+    }
+    btCollisionWorld::objectQuerySingle(part, from, to, o, shape, at, hit, 0);
+  }
+};
+
+}  // namespace
+
+void SweptWorld::integrateTransforms(btScalar timeStep) {
+  starts_.clear();
+  if (getDispatchInfo().m_useContinuous) {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (!body->isActive() || body->isStaticOrKinematicObject() || !body->hasContactResponse()) continue;
+      if (!body->getCollisionShape()->isCompound() || body->getCcdSquareMotionThreshold() <= 0) continue;
+      if ((body->getLinearVelocity() * timeStep).length2() <= body->getCcdSquareMotionThreshold()) continue;
+      starts_.push_back({body, body->getWorldTransform()});
+    }
+  }
+  btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+
+  const btScalar allowed = getDispatchInfo().m_allowedCcdPenetration;
+  for (const Start& s : starts_) {
+    btRigidBody* body = s.body;
+    const btTransform to = body->getWorldTransform();
+    const btVector3 motion = to.getOrigin() - s.from.getOrigin();
+    if (motion.length2() <= body->getCcdSquareMotionThreshold()) continue;
+    // The parts move without turning: the turn of one step is small beside the move that can pass a wall.
+    const btTransform moved(s.from.getBasis(), to.getOrigin());
+    auto* compound = static_cast<const btCompoundShape*>(body->getCollisionShape());
+    SweepCallback hit(motion, allowed);
+    for (int c = 0; c < compound->getNumChildShapes(); ++c) {
+      const btCollisionShape* part = compound->getChildShape(c);
+      if (!part->isConvex()) continue;
+      const btTransform& local = compound->getChildTransform(c);
+      PartSweep sweep(body, static_cast<const btConvexShape*>(part), s.from * local, moved * local, hit);
+      btVector3 lo, hi, lo2, hi2;
+      part->getAabb(sweep.from, lo, hi);
+      part->getAabb(sweep.to, lo2, hi2);
+      lo.setMin(lo2);
+      hi.setMax(hi2);
+      getBroadphase()->aabbTest(lo, hi, sweep);
+    }
+    if (!hit.hasHit()) continue;
+    // Where the move has gone kSweepInside into it; a body already that deep stays where it is.
+    const btScalar into = -motion.dot(hit.m_hitNormalWorld);
+    const btScalar f = std::clamp<btScalar>(hit.m_closestHitFraction + kSweepInside / into, 0, 1);
+    if (f >= 1) continue;
+    // Only the move is cut short: a turn the last contact gave goes on and takes the body off the wall.
+    btTransform clamped(to.getBasis(), s.from.getOrigin() + motion * f);
+    body->proceedToTransform(clamped);
+  }
+}
+
+}  // namespace physics_detail
 
 }  // namespace engine

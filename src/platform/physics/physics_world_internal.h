@@ -65,6 +65,8 @@ constexpr float kTouchDistance = 0.01f;
 constexpr int kCollisionExitSteps = 3;
 constexpr int kWheelIterations = 4;
 constexpr float kMinShapeExtent = 0.001f;
+// A step longer than this (5 m/s at 50 steps a second) may carry a body through the thinnest walls and bars.
+constexpr float kThinWall = 0.1f;
 
 struct ShapeKey {
   int kind = -1;  // 0 box, 1 sphere, 2 capsule, 3 mesh, 4 convex mesh
@@ -261,6 +263,29 @@ bool rayBox(const btBoxShape& box, const btTransform& t, const btVector3& from, 
             btScalar& fraction, btVector3& normal);
 bool raySphere(const btSphereShape& sphere, const btTransform& t, const btVector3& from, const btVector3& to,
                btScalar& fraction, btVector3& normal);
+// Bullet clamps the motion of a fast body only when its shape is convex, and every body here is a compound:
+// after Bullet moves the bodies, each one that moved further than its CCD motion threshold sweeps its solid
+// parts along the move and is put back where the first one meets something, just inside it, so the next
+// step's contacts stop it there instead of letting it pass a wall thinner than its step.
+class SweptWorld : public btDiscreteDynamicsWorld {
+ public:
+  SweptWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+             btCollisionConfiguration* config)
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+    starts_.reserve(16);
+  }
+
+ protected:
+  void integrateTransforms(btScalar timeStep) override;
+
+ private:
+  struct Start {
+    btRigidBody* body;
+    btTransform from;
+  };
+  std::vector<Start> starts_;  // kept for its room
+};
+
 }  // namespace physics_detail
 
 using namespace physics_detail;
@@ -310,7 +335,7 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  SweptWorld world{&dispatcher, &broadphase, &solver, &config};
   Filter filter;
 
   std::vector<std::unique_ptr<ColliderEntry>> colliders;

@@ -339,3 +339,46 @@ TEST_F(PhysicsWorldTest, ContentSetsEveryPhysicsField) {
 }
 
 }  // namespace
+
+// Fast bodies meet a thin wall wherever the wall falls within a step: they stop at its near face and the wall
+// reports the hit. Each start offset moves the wall to another point of the body's 0.8 m step.
+TEST(PhysicsContinuous, FastBodiesStopAtAThinWallWhereverItFallsInAStep) {
+  constexpr float kSpeed = 40, kThick = 0.35f, kWallZ = 20;
+  enum class Mover { Car, Crate };
+  for (Mover mover : {Mover::Car, Mover::Crate})
+    for (int i = 0; i < 16; ++i) {
+      const float offset = i * 0.05f;
+      SCOPED_TRACE(std::string(mover == Mover::Car ? "car" : "crate") + ", start offset " +
+                   std::to_string(offset));
+      PhysicsTestWorld w;
+      w.road();
+      // The car meets a course wall of its own height; a tall one keeps a bouncing crate from hopping it.
+      const float height = mover == Mover::Car ? 0.6f : 2.0f;
+      GameObject* wall = w.object("Wall", {0, height / 2, kWallZ + kThick / 2});
+      w.box(wall, {20, height, kThick});
+      auto* log = wall->AddComponent<ContactLog>();
+      Rigidbody* body = nullptr;
+      float front = 0;  // from the body's position to its front face, unturned
+      if (mover == Mover::Car) {
+        testing_support::TestCar car(w, {0, 0.6f, offset});
+        body = car.body;
+        front = 2.1f;
+      } else {
+        GameObject* crate = w.object("Crate", {0, 0.35f, offset});
+        body = crate->AddComponent<Rigidbody>();
+        body->mass = 50;
+        w.box(crate, {0.5f, 0.5f, 0.5f});
+        front = 0.25f;
+      }
+      w.steps(5);  // settles
+      body->setVelocity({0, 0, kSpeed});
+      float deepest = -1e9f;
+      for (int step = 0; step < 40; ++step) {
+        w.steps(1);
+        deepest = std::max(deepest, body->position().z + front - kWallZ);
+      }
+      EXPECT_LT(deepest, kThick / 2) << "how far it went into the wall";
+      EXPECT_LT(body->position().z, kWallZ) << "it stays in front of the wall";
+      EXPECT_FALSE(log->lines.empty()) << "the wall was hit";
+    }
+}
