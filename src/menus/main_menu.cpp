@@ -345,7 +345,11 @@ void Main_Menu::BuyWithRewarded(enumRewardType RewardType) {
   AdManager::AdClosed paid = [self, RewardType] {
     if (Main_Menu* menu = self.get()) menu->OnRewardedVideoClosed(RewardType);
   };
-  if (RewardType == enumRewardType::EarnCoinShop) SV::LastDate = SV::TodayDate();
+  if (RewardType == enumRewardType::EarnCoinShop) {
+    // The free coins are once a calendar day, however many adverts are ready.
+    if (SV::LastDate.get() == SV::TodayDate()) return;
+    SV::LastDate = SV::TodayDate();
+  }
   AdManager* m = adverts();
   if (m && m->IsReadyRewardedVideo()) m->ShowRewardedVideo(std::move(paid));
 }
