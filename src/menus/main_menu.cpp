@@ -10,6 +10,7 @@
 #include "platform/content/reflect.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
+#include "platform/sdk/ad_screen.h"
 #include "platform/services/device.h"
 #include "platform/services/log.h"
 #include "state/scene_refs.h"
@@ -39,6 +40,13 @@ AdManager* adverts() {
 
 FirebaseSetup* analytics() {
   return FirebaseSetup::Instance();
+}
+
+// A full-screen advert lies over the menu and takes the back key itself.
+bool fullScreenAdvertShown() {
+  engine::Engine* e = engine::Engine::current();
+  const engine::sdk::AdScreen* screen = e ? engine::sdk::AdScreen::of(*e) : nullptr;
+  return screen && screen->showing();
 }
 
 // "car_3": the car on show as analytics names it.
@@ -82,7 +90,7 @@ void Main_Menu::Start() {
 }
 
 void Main_Menu::Update() {
-  if (engine::Input::GetKeyDown("escape")) OnBackPressClick();
+  if (engine::Input::GetKeyDown("escape") && !fullScreenAdvertShown()) OnBackPressClick();
 }
 
 void Main_Menu::ClickSound() {
