@@ -6,12 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "ads/ad_manager.h"
+#include "ads/admob_ads_controller.h"
+#include "diagnostics/thread_save_executor.h"
 #include "platform/automation/automation.h"
 #include "platform/core/game_object.h"
 #include "platform/core/runtime.h"
 #include "platform/services/device.h"
 #include "platform/ui/ui.h"
+#include "state/static_variables.h"
 #include "support/test_world.h"
+#include "vehicle/car_color.h"
 
 using engine::GameObject;
 using engine::Rect;
@@ -27,23 +32,20 @@ struct View {
   const char* name;
   const char* enter;   // script lines from the home screen with car 0 on show
   const char* leave;   // script lines back to it
-  const char* advert;  // the advert object shown over the view
+  const char* advert;  // the advert format shown over the view: "banner" or "mrec"
   const char* shows;   // a control the view is about, pressable
 };
 
 const View kViews[] = {
-    {"home", "", "", "AdBanner admob banner", "Canvas/Menu/play"},
-    {"home with a locked car", "tap nextCar", "tap previousCar", "AdBanner admob banner", "buyAd"},
-    {"garage with a colour tried on", "tap upgrade\ntap color5", "key escape\nframes 2",
-     "AdBanner admob banner", "colorAd"},
-    {"coin shop", "tap shop", "key escape\nframes 2", "AdBanner admob banner", "freeCoins"},
-    {"level selection", "tap play", "key escape\nframes 2", "AdBanner admob banner", "level1"},
-    {"not enough coins", "tap nextCar\ntap buyCoins", "key escape\nframes 2\ntap previousCar",
-     "AdBanner admob banner", "Canvas/popupPanel/window/yes"},
-    {"daily reward due", "clock 2026-03-06T15:00:00\nwait 2", "key escape\nframes 2", "AdBanner admob banner",
-     "claim"},
-    {"quit question", "key escape\nframes 2", "key escape\nframes 2", "AdBanner admob mrec",
-     "Canvas/Quit_Panel/window/yes"},
+    {"home", "", "", "banner", "Canvas/Menu/play"},
+    {"home with a locked car", "tap nextCar", "tap previousCar", "banner", "buyAd"},
+    {"garage with a colour tried on", "tap upgrade\ntap color5", "key escape\nframes 2", "banner", "colorAd"},
+    {"coin shop", "tap shop", "key escape\nframes 2", "banner", "freeCoins"},
+    {"level selection", "tap play", "key escape\nframes 2", "banner", "level1"},
+    {"not enough coins", "tap nextCar\ntap buyCoins", "key escape\nframes 2\ntap previousCar", "banner",
+     "Canvas/popupPanel/window/yes"},
+    {"daily reward due", "clock 2026-03-06T15:00:00\nwait 2", "key escape\nframes 2", "banner", "claim"},
+    {"quit question", "key escape\nframes 2", "key escape\nframes 2", "mrec", "Canvas/Quit_Panel/window/yes"},
 };
 
 bool overlaps(const Rect& a, const Rect& b) {
@@ -60,6 +62,19 @@ bool underAdverts(const GameObject* g) {
   for (const engine::Transform* t = &g->transform(); t; t = t->parent())
     if (t->gameObject()->name() == "AdOverlay") return true;
   return false;
+}
+
+// The advert stand-ins' banners of `format` on screen, whichever network serves them ("AdBanner admob mrec").
+std::vector<GameObject*> shownAdverts(engine::Engine& engine, const std::string& format) {
+  std::vector<GameObject*> out;
+  if (GameObject* overlay = engine.find("AdOverlay"))
+    for (engine::Transform* t : overlay->transform().children()) {
+      const std::string& name = t->gameObject()->name();
+      if (t->gameObject()->activeInHierarchy() && name.starts_with("AdBanner ") &&
+          name.ends_with(" " + format))
+        out.push_back(t->gameObject());
+    }
+  return out;
 }
 
 // Every active button of the menu's canvas and every drawn thing inside it that meets `advert`.
@@ -81,9 +96,29 @@ std::vector<std::string> coveredControls(engine::Engine& engine, const Rect& adv
   return out;
 }
 
+// What outlives an engine run, back to a fresh process.
+void resetProcessState() {
+  AdManager::_instance.reset();
+  AdmobAdsController::resetForTests();
+  ThreadSaveExecutor::clearTasks();
+  ThreadSaveExecutor::Instance.reset();
+  CarColor::Instance.reset();
+  Static_Variables::ResetValue();
+  Static_Variables::carIndex = 0;
+  Static_Variables::selectedColorIndex = 0;
+  Static_Variables::Level_Selected = 0;
+  Static_Variables::Is_Next = false;
+}
+
+class MenuAdvertLayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetProcessState(); }
+  void TearDown() override { resetProcessState(); }
+};
+
 }  // namespace
 
-TEST(MenuAdvertLayoutTest, NoAdvertCoversAControlOnAnyScreenShape) {
+TEST_F(MenuAdvertLayoutTest, NoAdvertCoversAControlOnAnyScreenShape) {
   testing_support::TempDir save;
   engine::RuntimeOptions options;
   options.headless = true;
@@ -113,17 +148,17 @@ TEST(MenuAdvertLayoutTest, NoAdvertCoversAControlOnAnyScreenShape) {
         continue;
       }
       EXPECT_TRUE(control->GetComponent<engine::Button>()->IsInteractable()) << view.shows;
-      GameObject* advert = runtime.engine().find("AdOverlay/" + std::string(view.advert));
-      if (!advert) {
-        ADD_FAILURE() << "no " << view.advert << " on show";
+      std::vector<GameObject*> adverts = shownAdverts(runtime.engine(), view.advert);
+      if (adverts.size() != 1) {
+        ADD_FAILURE() << adverts.size() << " " << view.advert << " adverts on show, not one";
         continue;
       }
-      const Rect rect = advert->GetComponent<engine::RectTransform>()->screenRect();
+      const Rect rect = adverts[0]->GetComponent<engine::RectTransform>()->screenRect();
       EXPECT_GT(rect.width * rect.height, 0);
       const std::vector<std::string> covered = coveredControls(runtime.engine(), rect);
       std::string list;
       for (const std::string& c : covered) list += "\n  " + c;
-      EXPECT_TRUE(covered.empty()) << view.advert << " " << toText(rect) << " covers:" << list;
+      EXPECT_TRUE(covered.empty()) << adverts[0]->name() << " " << toText(rect) << " covers:" << list;
     }
     run(view.leave);
   }
