@@ -51,6 +51,13 @@ EXTRA_AREA = VIEW_W + PAGE_W - (PAGES * PAGE_W - PAGE_W / 2)
 CELL = 160
 LEVEL_BUTTON = 130
 
+# ---- adverts ----
+# The menu shows a bottom-centre banner (320x50 points, 800x125 canvas units) on every panel and a centred
+# MREC (300x250 points, 750x625 units) over the quit question. No control goes under either: every control
+# near the bottom edge sits above this band, and the quit question is laid out round the MREC.
+BANNER_BAND = 150
+MREC_W, MREC_H = 750, 625
+
 
 def rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), anchor_max=None, pivot=None):
     fields = {"anchorMin": list(anchor), "anchorMax": list(anchor_max or anchor),
@@ -173,45 +180,49 @@ def home():
     left = (0, 0.5)
     right = (1, 0.5)
     side = (190, 150)
-    lock_panel = obj("Locked", [rect((0.5, 0), (0, 150), (880, 200)), image(CARD, "panel", False)], [
-        icon("lockIcon", "lock", 64, (-400 + 36, 62), GOLD),
+    # Three rows a side between the bottom row and the title, on the shortest screen (20:9) too.
+    rows = (245, 75, -95)
+    # The lock panel sits above the banner band, between the garage and play buttons even at 4:3.
+    lock_panel = obj("Locked", [rect((0.5, 0), (0, BANNER_BAND + 110), (760, 200)),
+                                image(CARD, "panel", False)], [
+        icon("lockIcon", "lock", 64, (-380 + 36, 62), GOLD),
         label("caption", "LOCKED CAR", 34, (0.5, 1), (0, -36), (600, 56), GOLD),
-        obj("buyCoins", [rect((0.5, 0), (-215, 68), (400, 104)), image(ORANGE, "button"),
+        obj("buyCoins", [rect((0.5, 0), (-185, 68), (340, 104)), image(ORANGE, "button"),
                          calls("mainMenu", "BuyCarWithCoins")], [
-            icon("icon", "coin", 58, (-150, 0), GOLD),
-            label("price", "BUY : 500", 38, pos=(34, 0), box=(300, 90), text_id="carPrice")]),
-        obj("buyAd", [rect((0.5, 0), (215, 68), (400, 104)), image(PURPLE, "button", id="carAdImage"),
+            icon("icon", "coin", 58, (-125, 0), GOLD),
+            label("price", "BUY : 500", 36, pos=(30, 0), box=(250, 90), text_id="carPrice")]),
+        obj("buyAd", [rect((0.5, 0), (185, 68), (340, 104)), image(PURPLE, "button", id="carAdImage"),
                       calls("mainMenu", "BuyWithRewarded", "CarBuy", id="carAdButton"),
                       {"type": "FreeAdSetting", "fields": {
                           "currentType": "CarBuy", "button": {"ref": "carAdButton"},
                           "text": {"ref": "carAdverts"}, "image": {"ref": "carAdImage"},
                           "adText": {"ref": "carAdMark"}}}], [
-            icon("icon", "video", 58, (-150, 0)),
-            label("adverts", "WATCH : 2", 38, pos=(34, 0), box=(300, 90), text_id="carAdverts"),
+            icon("icon", "video", 58, (-125, 0)),
+            label("adverts", "WATCH : 2", 36, pos=(30, 0), box=(250, 90), text_id="carAdverts"),
             label("adMark", "AD", 22, (1, 1), (-30, -18), (50, 30), GOLD, text_id="carAdMark")])],
         id="lockPanel", active=False)
     return obj("Menu", [stretch()], [
         label("gameTitle", "BARRICADE", 84, (0, 1), (380, -90), (680, 120), GOLD),
         # Shop and calendar on the left, settings and links on the right.
-        menu_button("shop", left, (130, 130), side, BLUE, "shop_cart", "SHOP"),
-        menu_button("dailyReward", left, (130, -40), side, ORANGE, "gift", "DAILY REWARD", 28),
-        menu_button("sound", right, (-130, 300), side, DARK_BUTTON, "sound_on", "SOUND ON", 28,
+        menu_button("shop", left, (130, rows[0]), side, BLUE, "shop_cart", "SHOP"),
+        menu_button("dailyReward", left, (130, rows[1]), side, ORANGE, "gift", "DAILY REWARD", 28),
+        menu_button("privacyPolicy", left, (130, rows[2]), side, DARK_BUTTON, "privacy_shield", "PRIVACY", 28),
+        menu_button("sound", right, (-130, rows[0]), side, DARK_BUTTON, "sound_on", "SOUND ON", 28,
                     caption_id="soundText", icon_image_id="soundImage"),
-        menu_button("rateUs", right, (-130, 130), side, DARK_BUTTON, "star", "RATE US", 28),
-        menu_button("moreGames", right, (-130, -40), side, DARK_BUTTON, "games_grid", "MORE GAMES", 28),
-        menu_button("privacyPolicy", right, (-130, -210), side, DARK_BUTTON, "privacy_shield", "PRIVACY", 28),
+        menu_button("rateUs", right, (-130, rows[1]), side, DARK_BUTTON, "star", "RATE US", 28),
+        menu_button("moreGames", right, (-130, rows[2]), side, DARK_BUTTON, "games_grid", "MORE GAMES", 28),
         # The car on show, stepped through with the arrows either side of it.
-        obj("previousCar", [rect((0.5, 0.5), (-560, 0), (130, 130)), image(DARK_BUTTON, "circle"),
+        obj("previousCar", [rect((0.5, 0.5), (-500, 0), (130, 130)), image(DARK_BUTTON, "circle"),
                             dispatch("previousCarButton")],
             [icon("icon", "arrow_left", 72)], id="previousCarButton"),
-        obj("nextCar", [rect((0.5, 0.5), (560, 0), (130, 130)), image(DARK_BUTTON, "circle"),
+        obj("nextCar", [rect((0.5, 0.5), (500, 0), (130, 130)), image(DARK_BUTTON, "circle"),
                         dispatch("nextCarButton")],
             [icon("icon", "arrow_right", 72)], id="nextCarButton"),
         lock_panel,
-        menu_button("upgrade", (0, 0), (290, 130), (420, 140), BLUE, "paint", "GARAGE", 50,
+        menu_button("upgrade", (0, 0), (220, BANNER_BAND + 75), (360, 130), BLUE, "paint", "GARAGE", 46,
                     id="upgradeButton"),
-        menu_button("play", (1, 0), (-290, 130), (420, 140), GREEN, "play", "PLAY", 56, id="playButton",
-                    icon_id="playIcon", caption_obj_id="playText"),
+        menu_button("play", (1, 0), (-220, BANNER_BAND + 75), (360, 130), GREEN, "play", "PLAY", 52,
+                    id="playButton", icon_id="playIcon", caption_obj_id="playText"),
     ], id="home")
 
 
@@ -260,7 +271,7 @@ def level_selection():
             "_totalStep": 560, "_isReverse": True, "_isSpring": True, "_springValue": 50,
             "_extraArea": EXTRA_AREA, "_viewPort": {"ref": "levelViewport"},
             "_indexManager": [{"ref": "page" + str(p)} for p in range(PAGES)]}}], pages)
-    view_rect = rect((0.5, 0.5), (0, -10), (VIEW_W, PAGE_H))
+    view_rect = rect((0.5, 0.5), (0, -25), (VIEW_W, PAGE_H))
     view_rect["id"] = "levelViewport"
     viewport = obj("viewport", [view_rect], [content])
     return obj("Level_Selection", [stretch()], [
@@ -268,18 +279,23 @@ def level_selection():
         title("SELECT LEVEL"),
         back_button("levelsBack"),
         viewport,
-        label("hint", "SWIPE FOR MORE LEVELS", 32, (0.5, 0), (0, 70), (900, 60), [1, 1, 1, 0.6], False),
+        # Under the title: the bottom edge is the banner's.
+        label("hint", "SWIPE FOR MORE LEVELS", 28, (0.5, 1), (0, -165), (900, 40), [1, 1, 1, 0.6], False),
     ], id="levels", active=False)
 
 
 # ---------------------------------------------------------------- the paint shop
 
 
+# The palette panel's centre: its bottom, with the price labels above it, is above the banner band.
+PALETTE_Y = BANNER_BAND + 135
+
+
 def colour_button(i):
     n = str(i)
     r, g, b = PALETTE[i]
     x = (i - 4.5) * 150
-    return obj("color" + n, [rect((0.5, 0), (x, 210), (124, 124)), image(DARK_BUTTON, "button"),
+    return obj("color" + n, [rect((0.5, 0), (x, PALETTE_Y + 35), (124, 124)), image(DARK_BUTTON, "button"),
                              calls("paintShop", "SelectColor", i)], [
         obj("swatch", [rect((0.5, 0.5), (0, 0), (96, 96)),
                        image([round(r / 255, 3), round(g / 255, 3), round(b / 255, 3), 1], "circle", False)]),
@@ -288,7 +304,7 @@ def colour_button(i):
 
 
 def upgrade():
-    buy = obj("buyColor", [rect((1, 0), (-300, 410), (380, 110)), image(ORANGE, "button"),
+    buy = obj("buyColor", [rect((1, 0), (-300, PALETTE_Y + 235), (380, 110)), image(ORANGE, "button"),
                            calls("paintShop", "OnBuyClick")], [
         icon("icon", "coin", 56, (-140, 0), GOLD),
         label("caption", "BUY COLOUR", 36, pos=(30, 0), box=(280, 90)),
@@ -305,8 +321,9 @@ def upgrade():
     return obj("Upgrade", [stretch()], [
         title("PAINT SHOP"),
         back_button("garageBack"),
-        obj("palette", [rect((0.5, 0), (0, 175), (1540, 250)), image(CARD, "panel", False)]),
-        label("hint", "PICK A COLOUR FOR YOUR CAR", 30, (0.5, 0), (0, 330), (900, 50), [1, 1, 1, 0.75], False),
+        obj("palette", [rect((0.5, 0), (0, PALETTE_Y), (1540, 250)), image(CARD, "panel", False)]),
+        label("hint", "PICK A COLOUR FOR YOUR CAR", 30, (0.5, 0), (0, PALETTE_Y + 155), (900, 50), [1, 1, 1, 0.75],
+              False),
     ] + [colour_button(i) for i in range(10)] + [buy], id="garage", active=False)
 
 
@@ -356,7 +373,7 @@ def day_card(d):
 
 
 def daily_reward():
-    claims = obj("claimButtons", [rect((0.5, 0), (0, 160), (900, 130)), {"type": "Button"}], [
+    claims = obj("claimButtons", [rect((0.5, 0), (0, BANNER_BAND + 75), (900, 130)), {"type": "Button"}], [
         obj("claim", [rect((0.5, 0.5), (-230, 0), (420, 124)), image(GREEN, "button"),
                       calls("dailyManager", "OnBtnGetYourDailyRewardClick", False)], [
             icon("icon", "check", 60, (-150, 0)),
@@ -394,6 +411,23 @@ def question(name, id, heading, body_id=None, body="", yes="YES", no="NO", title
             obj("back", [rect((0.5, 0), (220, 110), (360, 120)), image(RED, "button"), dispatch(id + "No")],
                 [label("caption", no, 48, box=(320, 100))], id=id + "No")]),
     ], id=id, active=False)
+
+
+def quit_question():
+    """The quit question, laid out round the MREC shown over the middle of the screen while it is open: the
+    title and the question above it, YES on its left and NO on its right."""
+    side = MREC_W / 2 + 40 + 170
+    return obj("Quit_Panel", [stretch()], [
+        backdrop(),
+        card("window", (1560, 940), children=[
+            obj("title", [rect((0.5, 0.5), (0, MREC_H / 2 + 105), (1000, 80)), text("QUIT", 64, GOLD)]),
+            obj("description", [rect((0.5, 0.5), (0, MREC_H / 2 + 40), (1000, 50)),
+                                text("DO YOU WANT TO QUIT?", 40, bold=False)]),
+            obj("yes", [rect((0.5, 0.5), (-side, 0), (340, 120)), image(GREEN, "button"), dispatch("quitYes")],
+                [label("caption", "YES", 48, box=(300, 100))], id="quitYes"),
+            obj("back", [rect((0.5, 0.5), (side, 0), (340, 120)), image(RED, "button"), dispatch("quitNo")],
+                [label("caption", "NO", 48, box=(300, 100))], id="quitNo")]),
+    ], id="quit", active=False)
 
 
 def loading():
@@ -506,7 +540,7 @@ def canvas():
         question("popupPanel", "popup", "ERROR", "popupBody",
                  "Sorry, you don't have enough coins for this item. Would you like to visit store?",
                  title_id="popupTitle"),
-        question("Quit_Panel", "quit", "QUIT", None, "DO YOU WANT TO QUIT?"),
+        quit_question(),
         loading(),
     ])
 

@@ -28,10 +28,11 @@ std::string colourName(int index) {
 }
 
 // Whether colour `index` still has to be bought for the car on show; points the stored bought flag at that
-// colour first. Colours that cost nothing are never locked.
+// colour first. Colours that cost nothing and the colour the car comes in are never locked.
 bool locked(const CarColor& car, int index) {
   SV::selectedColorIndex = index;
-  return car.colorPrice[static_cast<size_t>(index)] > 0 && SV::ColorID.get() != 1;
+  return car.colorPrice[static_cast<size_t>(index)] > 0 && index != car.defaultColorIndex &&
+         SV::ColorID.get() != 1;
 }
 
 template <class T>

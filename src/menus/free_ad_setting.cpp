@@ -27,8 +27,11 @@ bool dailyClaimAllowed() {
   return daily && daily->m_CanGetDailyReaward;
 }
 
-void tint(engine::Graphic* graphic, float alpha) {
-  if (graphic) graphic->color = engine::Color{1, 1, 1, alpha};
+// `alpha` 1 gives back the colour the graphic had when first tinted; a dimmed graphic keeps its hue.
+void tint(engine::Graphic* graphic, std::optional<engine::Color>& found, float alpha) {
+  if (!graphic) return;
+  if (!found) found = graphic->color;
+  graphic->color = engine::Color{found->r, found->g, found->b, found->a * alpha};
 }
 
 }  // namespace
@@ -67,7 +70,14 @@ void FreeAdSetting::Update() {
     return;
   }
   // Offered, or blocked (not pressable) until someone else makes the button pressable again.
-  if (!b->interactable || rewardedReady()) return;
+  if (!b->interactable) return;
+  if (currentType == enumRewardType::EarnCoinShop && !TodayDate()) {
+    // Taken today: the free coins come back tomorrow, whether or not an advert is loaded.
+    DisableUI(true);
+    setCaption(kComeBackTomorrow);
+    return;
+  }
+  if (rewardedReady()) return;
   DisableUI(false);
   if (currentType == enumRewardType::EarnCoinShop) setCaption(kAdNotLoaded);
 }
@@ -89,9 +99,9 @@ bool FreeAdSetting::TodayDate() {
 }
 
 void FreeAdSetting::setAlpha(float alpha) {
-  tint(text.get(), alpha);
-  tint(image.get(), alpha);
-  tint(adText.get(), alpha);
+  tint(text.get(), foundText_, alpha);
+  tint(image.get(), foundImage_, alpha);
+  tint(adText.get(), foundAdText_, alpha);
 }
 
 void FreeAdSetting::setCaption(const std::string& caption) {

@@ -2,6 +2,7 @@
 // Keeps a button that pays through a rewarded advert in step with advert availability: pressable and opaque
 // while an advert can be shown, dimmed otherwise. The coin shop's free coins are once a calendar day; the
 // doubled daily claim only while a claim is allowed.
+#include <optional>
 #include <string>
 
 #include "platform/core/game_object.h"
@@ -28,4 +29,6 @@ class FreeAdSetting : public engine::Component {
   void setCaption(const std::string& caption);
 
   bool reportedNoButton_ = false;
+  // The colours the scene gave the caption, picture and advert mark; dimming scales their alpha.
+  std::optional<engine::Color> foundText_, foundImage_, foundAdText_;
 };

@@ -10,6 +10,7 @@
 #include "platform/content/reflect.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
+#include "platform/sdk/ad_screen.h"
 #include "platform/services/device.h"
 #include "platform/services/log.h"
 #include "state/scene_refs.h"
@@ -39,6 +40,13 @@ AdManager* adverts() {
 
 FirebaseSetup* analytics() {
   return FirebaseSetup::Instance();
+}
+
+// A full-screen advert lies over the menu and takes the back key itself.
+bool fullScreenAdvertShown() {
+  engine::Engine* e = engine::Engine::current();
+  const engine::sdk::AdScreen* screen = e ? engine::sdk::AdScreen::of(*e) : nullptr;
+  return screen && screen->showing();
 }
 
 // "car_3": the car on show as analytics names it.
@@ -82,7 +90,7 @@ void Main_Menu::Start() {
 }
 
 void Main_Menu::Update() {
-  if (engine::Input::GetKeyDown("escape")) OnBackPressClick();
+  if (engine::Input::GetKeyDown("escape") && !fullScreenAdvertShown()) OnBackPressClick();
 }
 
 void Main_Menu::ClickSound() {
@@ -345,7 +353,11 @@ void Main_Menu::BuyWithRewarded(enumRewardType RewardType) {
   AdManager::AdClosed paid = [self, RewardType] {
     if (Main_Menu* menu = self.get()) menu->OnRewardedVideoClosed(RewardType);
   };
-  if (RewardType == enumRewardType::EarnCoinShop) SV::LastDate = SV::TodayDate();
+  if (RewardType == enumRewardType::EarnCoinShop) {
+    // The free coins are once a calendar day, however many adverts are ready.
+    if (SV::LastDate.get() == SV::TodayDate()) return;
+    SV::LastDate = SV::TodayDate();
+  }
   AdManager* m = adverts();
   if (m && m->IsReadyRewardedVideo()) m->ShowRewardedVideo(std::move(paid));
 }

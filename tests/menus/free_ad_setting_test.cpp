@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "support/menu_world.h"
 
@@ -62,13 +63,14 @@ TEST_F(FreeAdSettingTest, FreeCoinsAreOfferedOnceADayWhileAnAdvertIsLoaded) {
   EXPECT_FLOAT_EQ(textAlpha("freeCaption"), 1.0f);
   EXPECT_FLOAT_EQ(alpha("freeCoins"), 1.0f);
 
-  // The advert is gone by the time the button is pressed: no coins, but the day is used.
+  // The advert is gone by the time the button is pressed: no coins, but the day is used, and the button
+  // says so whether or not an advert comes.
   rewardedReady(false);
   click("freeCoins");
   EXPECT_FALSE(shownRewarded());
   EXPECT_EQ(SV::LastDate.get(), "2025-01-01");
   world.frames(1);
-  EXPECT_EQ(freeCoins(), "AD NOT LOADED CHECK INTERNET CONNECTION / dimmed");
+  EXPECT_EQ(freeCoins(), "COME BACK TOMORROW / dimmed");
   rewardedReady();
   world.frames(1);
   EXPECT_EQ(freeCoins(), "COME BACK TOMORROW / dimmed");
@@ -157,5 +159,70 @@ TEST_F(FreeAdSettingTest, TheDoubledDailyClaimIsOfferedOnlyWhileAClaimIsAllowed)
       EXPECT_FALSE(pressable("doubleAd"));
     }
     rewardedReady(false);
+  }
+}
+
+TEST_F(FreeAdSettingTest, TheFreeCoinsArePaidOnceADayHoweverOftenAnAdvertIsReady) {
+  struct Case {
+    const char* name;
+    bool throughButton;  // pressed as a finger would (only while pressable), or bound call regardless
+  };
+  SetUpScenes();
+  for (const Case& c : {Case{"the button", true}, Case{"the binding", false}}) {
+    SCOPED_TRACE(c.name);
+    SV::LastDate = std::string("2024-12-31");
+    SV::Coins = 0;
+    openShop();
+    rewardedReady();
+    world.frames(1);
+    ASSERT_EQ(freeCoins(), "FREE / pressable");
+    for (int press = 0; press < 5; ++press) {
+      if (!c.throughButton || pressable("freeCoins")) click("freeCoins");
+      earnReward();
+      world.frames(1);
+    }
+    EXPECT_EQ(SV::Coins.get(), Main_Menu::kFreeShopCoins);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "AdMob.ShowRewardedVideo"), 1);
+    EXPECT_EQ(freeCoins(), "COME BACK TOMORROW / dimmed");
+    rewardedReady(false);
+  }
+}
+
+TEST_F(FreeAdSettingTest, DimmingKeepsTheColoursTheSceneGaveTheButton) {
+  const engine::Color purple{0.5f, 0.3f, 0.8f, 1}, gold{1, 0.78f, 0.1f, 1}, dark{0.1f, 0.1f, 0.12f, 1};
+  SetUpScenes(R"(
+  {"name": "TintCanvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "tinted", "components": [{"type": "Button", "id": "tintButton"},
+      {"type": "Image", "id": "tintImage", "fields": {"color": [0.5, 0.3, 0.8, 1]}},
+      {"type": "FreeAdSetting", "fields": {"currentType": "ColorBuy", "button": {"ref": "tintButton"},
+        "text": {"ref": "tintCaption"}, "image": {"ref": "tintImage"}, "adText": {"ref": "tintMark"}}}],
+     "children": [
+      {"name": "tintCaption", "components": [{"type": "Text", "id": "tintCaption", "fields": {"color": [0.1, 0.1, 0.12, 1]}}]},
+      {"name": "tintMark", "components": [{"type": "Text", "id": "tintMark", "fields": {"color": [1, 0.78, 0.1, 1]}}]}]}]})");
+  auto colourOf = [&](const char* name) -> engine::Color {
+    engine::GameObject* g = obj(name);
+    if (auto* image = g->GetComponent<engine::Image>()) return image->color;
+    return g->GetComponent<engine::Text>()->color;
+  };
+  auto expectColour = [&](const char* name, engine::Color want, float alpha) {
+    const engine::Color got = colourOf(name);
+    EXPECT_FLOAT_EQ(got.r, want.r) << name;
+    EXPECT_FLOAT_EQ(got.g, want.g) << name;
+    EXPECT_FLOAT_EQ(got.b, want.b) << name;
+    EXPECT_FLOAT_EQ(got.a, alpha) << name;
+  };
+  openShop();
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    SCOPED_TRACE(cycle);
+    ASSERT_FALSE(pressable("tinted"));
+    for (auto [name, colour] : {std::pair{"tinted", purple}, {"tintCaption", dark}, {"tintMark", gold}})
+      expectColour(name, colour, 0.588f);
+    rewardedReady();
+    world.frames(1);
+    ASSERT_TRUE(pressable("tinted"));
+    for (auto [name, colour] : {std::pair{"tinted", purple}, {"tintCaption", dark}, {"tintMark", gold}})
+      expectColour(name, colour, 1.0f);
+    rewardedReady(false);
+    world.frames(1);
   }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/audio/audio.h"
+#include "platform/sdk/ad_screen.h"
 #include "platform/services/device.h"
 #include "support/menu_world.h"
 #include "vehicle/classic_car.h"
@@ -148,6 +149,46 @@ TEST_F(MainMenuTest, TheQuitQuestionSwapsTheBannersAndYesQuits) {
   back();
   press("yes");
   EXPECT_TRUE(engine::HeadlessDevice::quitRequested());
+}
+
+TEST_F(MainMenuTest, TheBackKeyDoesNothingWhileAFullScreenAdvertIsShown) {
+  struct Case {
+    const char* name;
+    const char* panels;
+    bool tryOnColour;  // in the garage, a locked colour tried on and its advert asked for
+  };
+  engine::sdk::AdScreen screen;
+  world.engine.addSystem(&screen);
+  SetUpScenes();
+  for (const Case& c : {Case{"home", "Menu", false}, Case{"garage with a colour tried on", "Upgrade", true}}) {
+    SCOPED_TRACE(c.name);
+    open();
+    if (c.tryOnColour) {
+      press("upgrade");
+      rewardedReady();
+      click("color4");
+      click("colorAd");
+    }
+    ASSERT_TRUE(screen.show({engine::sdk::AdNetwork::AdMob, engine::sdk::AdFormat::Rewarded, 30, nullptr, nullptr}));
+    calls.clear();
+    back();
+    EXPECT_EQ(panels(), c.panels);
+    EXPECT_EQ(calls, std::vector<std::string>{});
+    if (c.tryOnColour) {
+      EXPECT_TRUE(shown("buyColor"));
+      EXPECT_EQ(CarColor::Instance->tempColorIndex, 4);
+    }
+    // Watched to the end: the reward buys what is on show, and the back key works again.
+    screen.close();
+    world.frames(1);
+    if (c.tryOnColour) {
+      earnReward();
+      EXPECT_EQ(CarColor::Instance->actualColorIndex, 4);
+    }
+    back();
+    EXPECT_EQ(panels(), c.tryOnColour ? "Menu" : "Menu Quit_Panel");
+    rewardedReady(false);
+  }
 }
 
 TEST_F(MainMenuTest, YesOnTheNotEnoughCoinsPopupOpensTheShop) {
@@ -340,8 +381,15 @@ TEST_F(MainMenuTest, NoAdvertReadyDropsTheRequestButTheFreeCoinsDayIsSpent) {
   EXPECT_EQ(SV::LastDate.get(), SV::TodayDate());
   EXPECT_EQ(SV::Coins.get(), 0);
 
+  // The day is spent: an advert ready later the same day is not shown for it.
   rewardedReady();
   world.analytics.clear();
+  menu()->BuyWithRewarded(enumRewardType::EarnCoinShop);
+  earnReward();
+  EXPECT_EQ(SV::Coins.get(), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "AdMob.ShowRewardedVideo"), 0);
+
+  world.clock.setLocal(engine::DateTime{2025, 1, 2, 9, 0, 0});
   menu()->BuyWithRewarded(enumRewardType::EarnCoinShop);
   earnReward();
   EXPECT_EQ(SV::Coins.get(), 100);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cameras/camera_swipe.h"
+#include "menus/car_cuztomization_manager.h"
 #include "menus/daily_reward_manager.h"
 #include "menus/main_menu.h"
 #include "platform/content/content.h"
@@ -163,6 +164,29 @@ TEST_F(MenuSceneTest, TheCarOnShowRestsOnItsStandFromTheFirstFrame) {
   // On its wheels where it was put: neither dropped onto the stand nor sunk through it, and still.
   EXPECT_LT((settled - placed).magnitude(), 0.05f);
   EXPECT_LT((later - settled).magnitude(), 0.005f);
+}
+
+TEST_F(MenuSceneTest, EveryCarOwnsTheColourItComesIn) {
+  Main_Menu* menu = open();
+  auto* paintShop = CarCuztomizationManager::Instance();
+  ASSERT_NE(paintShop, nullptr);
+  for (int car = 0; car < static_cast<int>(menu->Car_Array.size()); ++car) {
+    SCOPED_TRACE("car " + std::to_string(car));
+    SV::carIndex = car;
+    menu->ClonePlayerCar();
+    world.frames(1);
+    CarColor* paint = CarColor::Instance.get();
+    ASSERT_NE(paint, nullptr);
+    const int worn = paint->defaultColorIndex;
+    EXPECT_EQ(paint->actualColorIndex, worn);
+    const std::string colour = "Canvas/Upgrade/color" + std::to_string(worn);
+    EXPECT_FALSE(shown(colour + "/lock"));
+    EXPECT_EQ(obj(colour + "/price")->GetComponent<engine::Text>()->text, "purchased");
+    // Choosing it again is a choice, not a try-on: no buy button, and it is stored as worn.
+    paintShop->SelectColor(worn);
+    EXPECT_FALSE(shown("Canvas/Upgrade/buyColor"));
+    EXPECT_EQ(world.store.GetInt("car_" + std::to_string(car) + "_color_index_", -1), worn);
+  }
 }
 
 TEST_F(MenuSceneTest, TheLoadingCoverLoadsTheLevelScene) {
