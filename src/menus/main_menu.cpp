@@ -10,7 +10,6 @@
 #include "platform/content/reflect.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
-#include "platform/sdk/ad_screen.h"
 #include "platform/services/device.h"
 #include "platform/services/log.h"
 #include "state/scene_refs.h"
@@ -44,9 +43,8 @@ FirebaseSetup* analytics() {
 
 // A full-screen advert lies over the menu and takes the back key itself.
 bool fullScreenAdvertShown() {
-  engine::Engine* e = engine::Engine::current();
-  const engine::sdk::AdScreen* screen = e ? engine::sdk::AdScreen::of(*e) : nullptr;
-  return screen && screen->showing();
+  const AdManager* ads = adverts();
+  return ads && ads->IsFullScreenAdShowing();
 }
 
 // "car_3": the car on show as analytics names it.

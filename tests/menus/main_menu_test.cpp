@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "platform/audio/audio.h"
-#include "platform/sdk/ad_screen.h"
 #include "platform/services/device.h"
 #include "support/menu_world.h"
 #include "vehicle/classic_car.h"
@@ -157,8 +156,6 @@ TEST_F(MainMenuTest, TheBackKeyDoesNothingWhileAFullScreenAdvertIsShown) {
     const char* panels;
     bool tryOnColour;  // in the garage, a locked colour tried on and its advert asked for
   };
-  engine::sdk::AdScreen screen;
-  world.engine.addSystem(&screen);
   SetUpScenes();
   for (const Case& c : {Case{"home", "Menu", false}, Case{"garage with a colour tried on", "Upgrade", true}}) {
     SCOPED_TRACE(c.name);
@@ -169,7 +166,7 @@ TEST_F(MainMenuTest, TheBackKeyDoesNothingWhileAFullScreenAdvertIsShown) {
       click("color4");
       click("colorAd");
     }
-    ASSERT_TRUE(screen.show({engine::sdk::AdNetwork::AdMob, engine::sdk::AdFormat::Rewarded, 30, nullptr, nullptr}));
+    adapter()->fullScreenShown(true);
     calls.clear();
     back();
     EXPECT_EQ(panels(), c.panels);
@@ -179,7 +176,7 @@ TEST_F(MainMenuTest, TheBackKeyDoesNothingWhileAFullScreenAdvertIsShown) {
       EXPECT_EQ(CarColor::Instance->tempColorIndex, 4);
     }
     // Watched to the end: the reward buys what is on show, and the back key works again.
-    screen.close();
+    adapter()->fullScreenShown(false);
     world.frames(1);
     if (c.tryOnColour) {
       earnReward();
