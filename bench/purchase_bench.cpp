@@ -40,7 +40,8 @@ class MenuRun {
     runtime_ = std::make_unique<Runtime>(options);
     if (!runtime_->start()) throw std::runtime_error("the menu scene did not load");
     std::ostringstream out, err;
-    if (Automation::runText(*runtime_, "wait 2\n" + script, out, err) != 0) throw std::runtime_error(err.str());
+    if (Automation::runText(*runtime_, "wait 2\n" + script, out, err) != 0)
+      throw std::runtime_error(err.str());
   }
   ~MenuRun() {
     runtime_.reset();
