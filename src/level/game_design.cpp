@@ -431,6 +431,7 @@ void Game_Design::GameWinLogic() {
 }
 
 void Game_Design::UnlockNextLevel(bool getCoins) {
+  Static_Variables::SaveBatch won;  // the unlock and the coins, or neither
   if (SV::level.get() == SV::Level_Selected) {
     SV::level = SV::level.get() + 1;
     if (getCoins) {
@@ -445,7 +446,7 @@ void Game_Design::UnlockNextLevel(bool getCoins) {
 
 void Game_Design::UpdateCoinUI(int rewardCoins, bool doubleCoins) {
   const int amount = doubleCoins ? 2 * rewardCoins : rewardCoins;
-  SV::Coins = SV::Coins.get() + amount;
+  SV::AddCoins(amount);
   setText(LevelCompleteCoins, "YOU GOT " + std::to_string(amount));
 }
 

@@ -122,9 +122,11 @@ void CarCuztomizationManager::OnBuyClick() {
     if (menu) menu->ShowPopupPanel(Main_Menu::notEnoughCoinsTitle, Main_Menu::notEnoughCoinsText);
     return;
   }
-  SV::Coins = SV::Coins.get() - price;
+  Static_Variables::SaveBatch paid;  // the coins and the colour, or neither
+  SV::AddCoins(-int64_t{price});
   if (menu) menu->UpdateCoinsInUI();
   BuyCurrentItem();
+  paid.end();
   if (FirebaseSetup* fb = FirebaseSetup::Instance())
     fb->GarageCarUpgradeByCoinsClickEvent(carColourOption(), price, colourName(car->actualColorIndex),
                                           SV::currency[0], SV::GetTimeStamp());
@@ -134,8 +136,10 @@ void CarCuztomizationManager::BuyCurrentItem() {
   CarColor* car = shownCar(itemID, "granted");
   if (!car) return;
   SV::selectedColorIndex = itemID;
+  Static_Variables::SaveBatch granted;
   SV::ColorID = 1;
   SV::ColorIndex = itemID;
+  granted.end();
   car->actualColorIndex = car->tempColorIndex;
   showUnlocked(itemID);
   show(buyButton, false);

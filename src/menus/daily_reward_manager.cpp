@@ -99,6 +99,8 @@ std::optional<DateTimeInfo> DailyRewardManager::Parse(const std::string& text) {
 
 void DailyRewardManager::SaveCalendar() {
   g_DailyRewardDateTime = Format(g_LastRewardDateTime);
+  // Saved at once (with the claim's reward when inside its batch).
+  Static_Variables::SaveBatch saved;
   store().SetString(m_DailyRewardPlayerPrefName, g_DailyRewardDateTime);
 }
 
@@ -215,6 +217,7 @@ void DailyRewardManager::OnBtnGetYourDailyRewardClick(bool IsDouble) {
   if (!m_CanGetDailyReaward) return;
   const engine::DateTime now = SV::Now();
   DateTimeInfo& last = g_LastRewardDateTime;
+  Static_Variables::SaveBatch claimed;  // the calendar and its reward, or neither
   last.m_Day = now.day;
   last.m_Month = now.month;
   last.m_Year = now.year;
@@ -240,7 +243,8 @@ void DailyRewardManager::OnBtnGetYourDailyRewardClick(bool IsDouble) {
   } else {
     amount = 100 * times * (c == 1 ? 1 : c);
   }
-  SV::Coins = SV::Coins.get() + amount;
+  SV::AddCoins(amount);
+  claimed.end();
   if (FirebaseSetup* fb = FirebaseSetup::Instance()) {
     if (IsDouble) {
       fb->DailyCheckInRewardedAdClickEvent(SV::GetTimeStamp(), amount);

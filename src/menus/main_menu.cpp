@@ -334,12 +334,14 @@ void Main_Menu::BuyCarWithCoins() {
     ShowPopupPanel(notEnoughCoinsTitle, notEnoughCoinsText);
     return;
   }
-  SV::Coins = SV::Coins.get() - price;
+  Static_Variables::SaveBatch paid;  // the coins and the car, or neither
+  SV::AddCoins(-int64_t{price});
   SV::CarLocked = 0;
   CurrentCarIndex();
   UpdateCoinsInUI();
   SV::OwnedCarCount = SV::OwnedCarCount.get() + 1;
   SV::NotOwnedCarCount = SV::NotOwnedCarCount.get() - 1;
+  paid.end();
   if (FirebaseSetup* fb = analytics())
     fb->GarageNewCarByCoinsClickEvent(carOption(), price, SV::currency[0], SV::GetTimeStamp());
 }
@@ -379,11 +381,13 @@ void Main_Menu::OnRewardedVideoClosed(enumRewardType rewardType) {
       const int needed = ShownCarRewardedPrice();
       const int watched = SV::CarRewardedWatchedNo.get();
       if (watched >= needed) return;
+      Static_Variables::SaveBatch watchedOne;
       SV::CarRewardedWatchedNo = watched + 1;
       if (watched + 1 == needed) {
         SV::CarLocked = 0;
         CurrentCarIndex();
         UpdateCoinsInUI();
+        watchedOne.end();
         if (fb) {
           fb->GarageNewCarByRewardedAdClickEvent(carOption(), SV::carIndex, SV::GetTimeStamp());
           fb->AdRewardEvent(SV::garageCarReward, SV::adFormat, SV::adSource, SV::adNetWork, SV::carIndex,
@@ -411,7 +415,7 @@ void Main_Menu::OnRewardedVideoClosed(enumRewardType rewardType) {
       break;
     }
     case enumRewardType::EarnCoinShop:
-      SV::Coins = SV::Coins.get() + kFreeShopCoins;
+      SV::AddCoins(kFreeShopCoins);
       UpdateCoinsInUI();
       if (fb) {
         fb->RewardedAdCoinBundleClickEvent(freeCoinsBundleId, kFreeShopCoins, SV::GetTimeStamp());

@@ -1,5 +1,8 @@
 #include "state/static_variables.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/core/engine.h"
 #include "platform/services/log.h"
 #include "platform/services/settings_store.h"
@@ -54,7 +57,7 @@ void StoredValue<T>::set(const T& value) const {
     store().SetFloat(key_(), value);
   else
     store().SetString(key_(), value);
-  if (save_) store().Save();
+  if (save_ && Static_Variables::openBatches_ == 0) store().Save();
 }
 
 template class StoredValue<int>;
@@ -77,9 +80,9 @@ StoredValue<float> SV::iRotationYAxis([] { return SV::str_rotationYAxis; }, 0.0f
 StoredValue<int> SV::OwnedCarCount([] { return SV::ownedCarCount; }, 1, true);
 StoredValue<int> SV::NotOwnedCarCount([] { return SV::notOwnedCarCount; }, 4, true);
 StoredValue<std::string> SV::LastDate([] { return SV::lastDate; }, std::string(), true);
-StoredValue<int> SV::CarLocked(&carKey, 1, false);
+StoredValue<int> SV::CarLocked(&carKey, 1, true);
 StoredValue<int> SV::CarRewardedWatchedNo(
-    [] { return SV::str_CarRewardedWatchedNo + std::to_string(SV::carIndex); }, 0, false);
+    [] { return SV::str_CarRewardedWatchedNo + std::to_string(SV::carIndex); }, 0, true);
 StoredValue<int> SV::ColorID(
     [] { return "car_" + std::to_string(SV::carIndex) + "Color" + std::to_string(SV::selectedColorIndex); },
     0, true);
@@ -97,6 +100,22 @@ engine::DateTime Static_Variables::Now() {
 
 int64_t Static_Variables::GetTimeStamp() {
   return gameClock().utcMillis();
+}
+
+void Static_Variables::AddCoins(int64_t amount) {
+  const int64_t sum = int64_t{Coins.get()} + amount;
+  Coins = static_cast<int>(
+      std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+Static_Variables::SaveBatch::SaveBatch() {
+  ++openBatches_;
+}
+
+void Static_Variables::SaveBatch::end() {
+  if (!open_) return;
+  open_ = false;
+  if (--openBatches_ == 0) store().Save();
 }
 
 void Static_Variables::ResetValue() {

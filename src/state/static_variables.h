@@ -101,8 +101,8 @@ class Static_Variables {
   static StoredValue<int> OwnedCarCount;         // "ownedCarCount", 1, saved
   static StoredValue<int> NotOwnedCarCount;      // "notOwnedCarCount", 4, saved
   static StoredValue<std::string> LastDate;      // "LastCallDate", "", saved
-  static StoredValue<int> CarLocked;             // "CarLocked" + carIndex, 1, not saved
-  static StoredValue<int> CarRewardedWatchedNo;  // "CarLocked" + carIndex, 0, not saved
+  static StoredValue<int> CarLocked;             // "CarLocked" + carIndex, 1, saved
+  static StoredValue<int> CarRewardedWatchedNo;  // "CarLocked" + carIndex, 0, saved
   static StoredValue<int> ColorID;               // "car_" + carIndex + "Color" + selectedColorIndex, 0, saved
   static StoredValue<int> ColorIndex;  // "car_" + carIndex + "_color_index_", the car paint's default, saved
   // Where ColorIndex takes its default: the current car paint's default colour (set by the car paint code).
@@ -199,4 +199,28 @@ class Static_Variables {
   static int64_t GetTimeStamp();
   // Clears the per-level flags.
   static void ResetValue();
+
+  // Coins := Coins + amount, held within the 32-bit range (a spend passes a negative amount). Every change
+  // of the balance goes through here.
+  static void AddCoins(int64_t amount);
+
+  // While one is alive, the setters that save at once leave their changes pending; when the outermost one
+  // ends (or `end()` is called on it), every pending change of the store is saved in one transaction. What
+  // a payment changes (the coins and what they bought) thus lands whole or not at all.
+  class SaveBatch {
+   public:
+    SaveBatch();
+    ~SaveBatch() { end(); }
+    SaveBatch(const SaveBatch&) = delete;
+    SaveBatch& operator=(const SaveBatch&) = delete;
+    void end();  // saves now (when outermost); the destructor then does nothing
+
+   private:
+    bool open_ = true;
+  };
+
+ private:
+  static inline int openBatches_ = 0;
+  template <class T>
+  friend class StoredValue;
 };

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <vector>
+
 #include "support/test_world.h"
 
 namespace {
@@ -62,8 +66,9 @@ TEST_F(StaticVariablesTest, EachValueUsesItsKeyAndSaveRule) {
       {[] { SV::OwnedCarCount = 2; }, "ownedCarCount", true},
       {[] { SV::NotOwnedCarCount = 3; }, "notOwnedCarCount", true},
       {[] { SV::LastDate = std::string("2025-03-05"); }, "LastCallDate", true},
-      {[] { SV::CarLocked = 0; }, "CarLocked0", false},
-      {[] { SV::CarRewardedWatchedNo = 1; }, "CarLocked0", false},
+      // A car's lock and its watched adverts are earned: kept at once, as the coins are.
+      {[] { SV::CarLocked = 0; }, "CarLocked0", true},
+      {[] { SV::CarRewardedWatchedNo = 1; }, "CarLocked0", true},
       {[] { SV::ColorID = 1; }, "car_0Color0", true},
       {[] { SV::ColorIndex = 4; }, "car_0_color_index_", true},
   };
@@ -124,6 +129,58 @@ TEST_F(StaticVariablesTest, ResetValueClearsThePerLevelFlags) {
   EXPECT_EQ(SV::failedReason, "");
   EXPECT_FALSE(SV::Is_Next || SV::isexplode || SV::disableEnginedSound || SV::isFailed || SV::gameWin);
   EXPECT_EQ(SV::Coins.get(), 10);
+}
+
+TEST_F(StaticVariablesTest, CoinsAddedOrSpentStayWithinTheBalanceRange) {
+  using SV = Static_Variables;
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  struct Case {
+    int balance;
+    int64_t amount;
+    int expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {kMax - 50, 100, kMax},  // a win near the limit
+           {kMax, 1, kMax},
+           {kMax - 1000, 1000, kMax},  // exactly to the limit
+           {kMax - 1000, 999, kMax - 1},
+           {500, -500, 0},                // a spend
+           {kMax, -int64_t{kMin}, kMax},  // a price of INT_MIN refunds no more than the limit
+           {kMin + 5, -10, kMin},
+           {7, int64_t{kMax} * 4, kMax},
+       }) {
+    SV::Coins = c.balance;
+    SV::AddCoins(c.amount);
+    EXPECT_EQ(SV::Coins.get(), c.expected) << c.balance << " + " << c.amount;
+    EXPECT_FALSE(world.store.hasUnsavedChanges());
+  }
+}
+
+TEST_F(StaticVariablesTest, ABatchSavesEverythingOnceWhenTheOutermostOneEnds) {
+  using SV = Static_Variables;
+  ASSERT_TRUE(world.store.Save());
+  {
+    Static_Variables::SaveBatch outer;
+    SV::Coins = 10;
+    SV::carIndex = 2;
+    SV::CarLocked = 0;
+    {
+      Static_Variables::SaveBatch inner;
+      SV::ColorID = 1;
+    }
+    EXPECT_TRUE(world.store.hasUnsavedChanges()) << "an inner batch saved";
+    SV::iCarIndex = 2;  // not saved at once by itself, but pending: the batch takes it along
+    outer.end();
+    EXPECT_FALSE(world.store.hasUnsavedChanges());
+    SV::iCameraDistance = 9.0f;  // after end() the setters save at once again
+    EXPECT_FALSE(world.store.hasUnsavedChanges());
+  }
+  EXPECT_FALSE(world.store.hasUnsavedChanges());
+  EXPECT_EQ(SV::Coins.get(), 10);
+  EXPECT_EQ(world.store.GetInt("CarLocked2", -1), 0);
+  SV::Coins = 11;  // no batch left open
+  EXPECT_FALSE(world.store.hasUnsavedChanges());
 }
 
 TEST_F(StaticVariablesTest, RewardedAdvertIdsAreSixteenLowercaseHexDigits) {
