@@ -216,7 +216,8 @@ TEST(SaveDirLockTest, OneHolderAtATimeAndTheLockGoesWithItsProcess) {
 TEST(SaveDirLockTest, ASecondGameOnTheSameFolderIsRefusedAndTouchesNothing) {
   testing_support::TempDir dir;
   const auto save = dir.path() / "save";
-  EXPECT_EQ(testing_support::runGame("", "set-int coins 5\n", dir).status, 0);
+  // Played to the menu, so the first game below has nothing of its own to save (the daily calendar is made).
+  EXPECT_EQ(testing_support::runGame("", "set-int coins 5\nwait 5\nexpect-scene Menu\n", dir).status, 0);
 
   const std::string script = (dir.path() / "long.txt").string();
   std::ofstream(script) << "set-int coins 6\nwait 100000\n";
