@@ -359,6 +359,10 @@ int main(int argc, char** argv) {
   if (replayFile && (recordFile || options.script || autopilot || options.runFor || options.bench))
     return usageError(
         "--replay takes everything from its file: no --record, --script, --autopilot, --run-for");
+  if (soakSeed && recordFile)
+    return usageError(
+        "--soak does not take --record: a recording would leave out the monkey's played-in save and clock "
+        "jumps, so it would not replay; the seed alone reproduces a soak run (docs/soak.md)");
 
   // A malformed script fails before anything runs.
   std::vector<engine::ScriptLine> script;

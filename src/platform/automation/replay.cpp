@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <map>
 #include <ostream>
 #include <set>
@@ -35,6 +37,32 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Everything a recording line holds is a few levels deep; deeper is damage, refused as it is parsed.
+constexpr int kMaxLineDepth = 16;
+constexpr int64_t kMaxInt = std::numeric_limits<int>::max();
+
+// A whole number from lo to hi, written as one (2.0 is not).
+bool wholeNumber(const json& j, int64_t lo, int64_t hi, int64_t& out) {
+  if (j.is_number_unsigned()) {
+    auto u = j.get<uint64_t>();
+    out = hi;
+    if (u > static_cast<uint64_t>(hi)) return false;
+    out = static_cast<int64_t>(u);
+  } else if (j.is_number_integer()) {
+    out = j.get<int64_t>();
+  } else {
+    return false;
+  }
+  return out >= lo && out <= hi;
+}
+
+// `field` of `j` as a checked whole number; "" or why not ("\"f\" is not a whole number from 0 to N").
+std::string readWhole(const json& j, const char* field, int64_t lo, int64_t hi, int64_t& out) {
+  if (wholeNumber(j[field], lo, hi, out)) return "";
+  return std::string("\"") + field + "\" is not a whole number from " + std::to_string(lo) + " to " +
+         std::to_string(hi) + " (it is " + text::excerpt(text::jsonLine(j[field]), 40) + ")";
+}
 
 // FNV-1a over the bytes of what is fed; floats by their bits, so a hash matches only an exact repeat.
 class Hasher {
@@ -121,6 +149,11 @@ json eventJson(const InputState::RawEvent& e) {
   return json::array({kEventNames.at(e.kind), e.id, e.position.x, e.position.y});
 }
 
+// A number a float holds, not infinite.
+bool finiteFloat(const json& j) {
+  return j.is_number() && std::isfinite(j.get<float>());
+}
+
 bool readEvent(const json& j, InputState::RawEvent& e) {
   if (!j.is_array() || j.empty() || !j[0].is_string()) return false;
   auto it = std::find_if(kEventNames.begin(), kEventNames.end(),
@@ -132,8 +165,11 @@ bool readEvent(const json& j, InputState::RawEvent& e) {
     e.key = j[1].get<std::string>();
     return true;
   }
-  if (j.size() != 4 || !j[1].is_number_integer() || !j[2].is_number() || !j[3].is_number()) return false;
-  e.id = j[1].get<int>();
+  int64_t id;
+  if (j.size() != 4 || !wholeNumber(j[1], std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), id) ||
+      !finiteFloat(j[2]) || !finiteFloat(j[3]))
+    return false;
+  e.id = static_cast<int>(id);
   e.position = {j[2].get<float>(), j[3].get<float>()};
   return true;
 }
@@ -147,7 +183,7 @@ json vec(Vector3 v) {
 bool readVec(const json& j, float* out, size_t n) {
   if (!j.is_array() || j.size() != n) return false;
   for (size_t i = 0; i < n; ++i) {
-    if (!j[i].is_number()) return false;
+    if (!finiteFloat(j[i])) return false;
     out[i] = j[i].get<float>();
   }
   return true;
@@ -242,18 +278,21 @@ bool entriesAreSound(const json& entries) {
     if (!e.is_object() || !e.contains("key") || !e["key"].is_string() || !e.contains("value")) return false;
     const json& v = e["value"];
     std::string type = e.contains("type") && e["type"].is_string() ? e["type"].get<std::string>() : "";
-    if (!((type == "int" && v.is_number_integer() && v.get<int64_t>() == v.get<int>()) ||
+    int64_t n;
+    if (!((type == "int" && wholeNumber(v, std::numeric_limits<int>::min(), kMaxInt, n)) ||
           (type == "float" && v.is_number()) || (type == "string" && v.is_string())))
       return false;
   }
   return true;
 }
 
-// A checkpoint's or the end's hashes are words, its event count a whole number.
-bool stateIsSound(const json& j) {
+// A checkpoint's or the end's hashes are words, its event count a whole number; "" or what is wrong.
+std::string stateIsSound(const json& j) {
   for (const char* k : {"scene", "cars", "world", "store", "eventsHash"})
-    if (!j.contains(k) || !j[k].is_string()) return false;
-  return j.contains("events") && j["events"].is_number_integer();
+    if (!j.contains(k) || !j[k].is_string()) return std::string("no \"") + k + "\" word";
+  int64_t n;
+  if (!j.contains("events")) return "no \"events\"";
+  return readWhole(j, "events", 0, kMaxInt, n);
 }
 
 void applyChange(Runtime& rt, const std::vector<std::string>& change) {
@@ -335,7 +374,8 @@ std::string buildDifference(const json& recorded, const json& now) {
   for (const auto& [key, what] : parts) {
     json r = recorded.is_object() && recorded.contains(key) ? recorded[key] : json();
     if (r != now[key])
-      out += (out.empty() ? "" : "; ") + what + " (recorded " + (r.is_null() ? "?" : r.dump()) +
+      out += (out.empty() ? "" : "; ") + what + " (recorded " +
+             (r.is_null() ? "?" : text::excerpt(text::jsonLine(r), 80)) +
              ", this build " + now[key].dump() + ")";
   }
   return out;
@@ -446,7 +486,48 @@ json Recorder::fingerprint(Runtime& rt) {
 
 Recorder::Recorder(Runtime& runtime, fs::path file) : runtime_(runtime), file_(std::move(file)) {}
 
+namespace {
+
+// The path as the file system resolves it, links and all; the absolute path where it cannot.
+fs::path resolved(const fs::path& p) {
+  std::error_code ec;
+  fs::path r = fs::weakly_canonical(fs::absolute(p, ec), ec);
+  return ec ? fs::absolute(p, ec).lexically_normal() : r;
+}
+
+bool inside(const fs::path& file, const fs::path& folder) {
+  const fs::path f = resolved(file);
+  fs::path d = resolved(folder);
+  if (!d.has_filename()) d = d.parent_path();  // "save/" names the folder too
+  auto b = f.begin();
+  for (const auto& part : d) {
+    if (b == f.end() || *b != part) return false;
+    ++b;
+  }
+  return true;
+}
+
+// Why `file` may not be written over with a recording, or "".
+std::string refuseRecordingOver(const fs::path& file, const fs::path& saveDir) {
+  if (inside(file, saveDir))
+    return text::escapeControl(file.string()) + " is inside the save folder " +
+           text::escapeControl(saveDir.string()) + "; a recording goes elsewhere";
+  std::error_code ec;
+  fs::file_status st = fs::status(file, ec);
+  if (st.type() == fs::file_type::not_found) return "";
+  if (st.type() != fs::file_type::regular)
+    return text::escapeControl(file.string()) + " is not a file";
+  if (fs::file_size(file, ec) == 0 && !ec) return "";
+  if (!Replay::isRecording(file))
+    return text::escapeControl(file.string()) +
+           " exists and is not a recording; --record writes over recordings only";
+  return "";
+}
+
+}  // namespace
+
 std::unique_ptr<Recorder> Recorder::open(Runtime& rt, const fs::path& file, std::string& error) {
+  if (error = refuseRecordingOver(file, rt.saveDir()); !error.empty()) return nullptr;
   std::unique_ptr<Recorder> r(new Recorder(rt, file));
   r->out_.open(file, std::ios::trunc);
   if (!r->out_) {
@@ -552,35 +633,75 @@ bool screenSize(const float* v) {
          v[1] == std::floor(v[1]);
 }
 
-struct Recording {
-  json header;
-  std::map<int, json> frames, checks;
-  json end;
-};
+// An event that puts a finger down or lifts it.
+bool fingerEvent(Kind k) {
+  return k == Kind::FingerDown || k == Kind::FingerUp || k == Kind::FingerCancel;
+}
 
-bool readRecording(const fs::path& file, Recording& r, std::string& error) {
-  std::ifstream in(file);
-  if (!in) {
-    error = "cannot read it";
-    return false;
-  }
-  std::string text;
-  int number = 0, last = 0;
+}  // namespace
+
+std::optional<Recording> Replay::read(std::string_view text, std::string& error) {
+  Recording r;
+  int number = 0;
+  int64_t last = 0, lastFrame = kMaxInt;
+  std::set<int> down;  // the fingers down as the frames so far leave them
   auto fail = [&](const std::string& what) {
     error = "line " + std::to_string(number) + ": " + what;
-    return false;
+    return std::nullopt;
   };
-  while (std::getline(in, text)) {
+  auto wrongKind = [&](const char* field) { return fail(std::string("\"") + field + "\" is of the wrong kind"); };
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t nl = text.find('\n', at);
+    std::string_view line = text.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
+    at = nl == std::string_view::npos ? text.size() : nl + 1;
     ++number;
-    if (text.empty()) continue;
-    json j = json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return fail("not a JSON object (a damaged recording?)");
+    if (line.empty()) continue;
+    std::string why;
+    std::optional<json> parsed = text::parseJson(line, why, kMaxLineDepth);
+    if (!parsed) return fail("not a JSON object (a damaged recording?): " + why);
+    json& j = *parsed;
+    if (!j.is_object()) return fail("not a JSON object (a damaged recording?)");
     if (number == 1) {
       if (!j.contains("replay")) return fail("not a recording (no \"replay\" header)");
       if (j["replay"] != Recorder::kFormat)
-        return fail("a recording in format " + j["replay"].dump() + "; this build reads format " +
-                    std::to_string(Recorder::kFormat));
-      r.header = j;
+        return fail("a recording in format " + text::excerpt(text::jsonLine(j["replay"]), 40) +
+                    "; this build reads format " + std::to_string(Recorder::kFormat));
+      // The header's values, checked before any frame is read.
+      const json& h = j;
+      if (!h.contains("frameDt") || !h["frameDt"].is_number() || !(h["frameDt"].get<double>() >= 0.0001) ||
+          h["frameDt"].get<double>() > 1)
+        return fail("no frame step from 0.0001 to 1 (\"frameDt\")");
+      if (!h.contains("clock") || !h["clock"].is_string() || !DateTime::parse(h["clock"].get<std::string>()))
+        return fail("no start clock (\"clock\")");
+      std::string adsError;
+      if (!h.contains("ads") || !h["ads"].is_string() ||
+          !sdk::AdProfile::parse(h["ads"].get<std::string>(), adsError))
+        return fail("no advert profile (\"ads\")" + (adsError.empty() ? "" : ": " + adsError));
+      if (!h.contains("analytics") || !h["analytics"].is_string() ||
+          !sdk::parseStatus(h["analytics"].get<std::string>()))
+        return fail("no analytics status (\"analytics\")");
+      if (!h.contains("store") || !entriesAreSound(h["store"]))
+        return fail("no store, or an entry that is not one (\"store\")");
+      for (const char* flag : {"phone", "window"})
+        if (h.contains(flag) && !h[flag].is_boolean())
+          return fail(std::string("\"") + flag + "\" is not true or false");
+      int64_t n;
+      if (h.contains("utcOffset"))
+        if (std::string e = readWhole(h, "utcOffset", -24 * 60, 24 * 60, n); !e.empty()) return fail(e);
+      if (h.contains("events"))
+        if (std::string e = readWhole(h, "events", 0, kMaxInt, n); !e.empty()) return fail(e);
+      if (h.contains("scene") && !h["scene"].is_null() && !h["scene"].is_string())
+        return fail("a start scene that is not a name (\"scene\")");
+      if (h.contains("consent") && !h["consent"].is_null() && !h["consent"].is_string())
+        return wrongKind("consent");
+      float screen[2];
+      if (!h.contains("screen") || !readVec(h["screen"], screen, 2) || !screenSize(screen))
+        return fail("no screen size (\"screen\")");
+      // The last frame a week of the recorded step reaches.
+      lastFrame = std::min<int64_t>(kMaxInt - 1, static_cast<int64_t>((Automation::kMaxSeconds + 1) /
+                                                                      h["frameDt"].get<double>()));
+      r.header = std::move(j);
       continue;
     }
     if (!r.end.is_null()) return fail("more after the end line");
@@ -588,83 +709,86 @@ bool readRecording(const fs::path& file, Recording& r, std::string& error) {
     const char* kind = nullptr;
     for (const char* k : kinds)
       if (j.contains(k)) kind = k;
-    if (!kind || !j[kind].is_number_integer()) return fail("neither a frame, a checkpoint nor the end");
-    int f = j[kind].get<int>();
-    if (f < 0) return fail("a negative frame " + std::to_string(f));
+    if (!kind) return fail("neither a frame, a checkpoint nor the end");
+    int64_t f64;
+    if (std::string e = readWhole(j, kind, 0, lastFrame, f64); !e.empty())
+      return fail(e + " (the last frame a week of the recorded step reaches)");
+    const int f = static_cast<int>(f64);
     if (f < last) return fail("frame " + std::to_string(f) + " comes after frame " + std::to_string(last));
     last = f;
+    if (j.contains("do") && !j["do"].is_array()) return fail("\"do\" is not a list");
+    std::vector<std::string> words;
+    if (j.contains("do"))
+      for (const auto& c : j["do"])
+        if (std::string e = checkChange(c, words); !e.empty()) return fail("\"do\": " + e);
     if (std::string(kind) == "f") {
       if (r.frames.count(f)) return fail("frame " + std::to_string(f) + " twice");
-      for (const char* list : {"do", "in"})
-        if (j.contains(list) && !j[list].is_array())
-          return fail(std::string("\"") + list + "\" is not a list");
-      std::vector<std::string> words;
-      for (const auto& c : j.value("do", json::array()))
-        if (std::string e = checkChange(c, words); !e.empty()) return fail(e);
+      if (j.contains("in") && !j["in"].is_array()) return fail("\"in\" is not a list");
       InputState::RawEvent ev;
-      for (const auto& e : j.value("in", json::array()))
-        if (!readEvent(e, ev)) return fail("an input event that is not one: " + e.dump());
+      if (j.contains("in"))
+        for (const auto& e : j["in"]) {
+          if (!readEvent(e, ev))
+            return fail("\"in\": an input event that is not one: " + text::excerpt(text::jsonLine(e), 60));
+          if (!fingerEvent(ev.kind)) continue;
+          if (ev.kind != Kind::FingerDown) {
+            down.erase(ev.id);
+          } else if (down.insert(ev.id).second && down.size() > InputState::kFingerRoom) {
+            return fail("\"in\": more than " + std::to_string(InputState::kFingerRoom) +
+                        " fingers down at once (the most the input takes)");
+          }
+        }
       float v[3] = {1, 1, 1};
-      if ((j.contains("screen") && (!readVec(j["screen"], v, 2) || !screenSize(v))) ||
-          (j.contains("tilt") && !readVec(j["tilt"], v, 3)) ||
-          (j.contains("mouse") && !readVec(j["mouse"], v, 2)) ||
-          (j.contains("screen") && !readVec(j["screen"], v, 2)) ||
-          (j.contains("dt") && !j["dt"].is_number()) || (j.contains("scroll") && !j["scroll"].is_number()) ||
-          (j.contains("mousePresent") && !j["mousePresent"].is_boolean()) ||
-          (j.contains("mouseFinger") && !j["mouseFinger"].is_number_integer()))
-        return fail("a value of the wrong kind");
-      if (j.contains("dt") && !(j["dt"].get<double>() >= 0 && j["dt"].get<double>() <= 1))
-        return fail("a frame step out of range");
-      r.frames[f] = j;
-    } else if (std::string(kind) == "check") {
-      if (!stateIsSound(j) || (j.contains("storeEntries") && !entriesAreSound(j["storeEntries"])))
-        return fail("a checkpoint that is not one");
-      r.checks[f] = j;
+      if (j.contains("screen") && (!readVec(j["screen"], v, 2) || !screenSize(v))) return wrongKind("screen");
+      if (j.contains("tilt") && !readVec(j["tilt"], v, 3)) return wrongKind("tilt");
+      if (j.contains("mouse") && !readVec(j["mouse"], v, 2)) return wrongKind("mouse");
+      if (j.contains("dt") && !(j["dt"].is_number() && j["dt"].get<double>() >= 0 && j["dt"].get<double>() <= 1))
+        return fail("\"dt\" is not a frame step from 0 to 1");
+      if (j.contains("scroll") && !(j["scroll"].is_number() && std::isfinite(j["scroll"].get<float>())))
+        return wrongKind("scroll");
+      if (j.contains("mousePresent") && !j["mousePresent"].is_boolean()) return wrongKind("mousePresent");
+      int64_t n;
+      if (j.contains("mouseFinger"))
+        if (std::string e = readWhole(j, "mouseFinger", -1, kMaxInt, n); !e.empty()) return fail(e);
+      r.frames[f] = std::move(j);
+      continue;
+    }
+    if (std::string e = stateIsSound(j); !e.empty())
+      return fail(std::string(kind == std::string("check") ? "a checkpoint" : "an end line") +
+                  " that is not one: " + e);
+    if (std::string(kind) == "check") {
+      if (j.contains("storeEntries") && !entriesAreSound(j["storeEntries"]))
+        return fail("a checkpoint that is not one: \"storeEntries\" holds an entry that is not one");
+      r.checks[f] = std::move(j);
     } else {
-      std::vector<std::string> words;
-      if (j.contains("do") && !j["do"].is_array()) return fail("\"do\" is not a list");
-      for (const auto& c : j.value("do", json::array()))
-        if (std::string e = checkChange(c, words); !e.empty()) return fail(e);
-      if (!stateIsSound(j) || !j.contains("storeEntries") || !entriesAreSound(j["storeEntries"]))
-        return fail("an end line that is not one");
-      if (static_cast<double>(f) * r.header.value("frameDt", 1.0) > Automation::kMaxSeconds + 1)
-        return fail("a run longer than a week");
-      r.end = j;
+      if (!j.contains("storeEntries") || !entriesAreSound(j["storeEntries"]))
+        return fail("an end line that is not one: no \"storeEntries\", or an entry that is not one");
+      r.end = std::move(j);
     }
   }
   if (number == 0) {
     error = "empty";
-    return false;
+    return std::nullopt;
   }
   if (r.end.is_null()) return fail("the recording stops without its end line (cut short?)");
-  // The header's values, checked before anything runs.
-  const json& h = r.header;
-  number = 1;
-  double dt = h.value("frameDt", 0.0);
-  if (!h.contains("frameDt") || !h["frameDt"].is_number() || dt < 0.0001 || dt > 1)
-    return fail("no frame step from 0.0001 to 1");
-  if (!h.contains("clock") || !h["clock"].is_string() || !DateTime::parse(h["clock"].get<std::string>()))
-    return fail("no start clock");
-  std::string adsError;
-  if (!h.contains("ads") || !h["ads"].is_string() ||
-      !sdk::AdProfile::parse(h["ads"].get<std::string>(), adsError))
-    return fail("no advert profile" + (adsError.empty() ? "" : ": " + adsError));
-  if (!h.contains("analytics") || !h["analytics"].is_string() ||
-      !sdk::parseStatus(h["analytics"].get<std::string>()))
-    return fail("no analytics status");
-  if (!h.contains("store") || !entriesAreSound(h["store"]))
-    return fail("no store, or an entry that is not one");
-  for (const char* flag : {"phone", "window"})
-    if (h.contains(flag) && !h[flag].is_boolean())
-      return fail(std::string("\"") + flag + "\" is not true or false");
-  if (h.contains("utcOffset") &&
-      !(h["utcOffset"].is_number_integer() && std::abs(h["utcOffset"].get<int64_t>()) <= 24 * 60))
-    return fail("a UTC offset that is not one");
-  if (h.contains("scene") && !h["scene"].is_null() && !h["scene"].is_string())
-    return fail("a start scene that is not a name");
-  float screen[2];
-  if (!h.contains("screen") || !readVec(h["screen"], screen, 2) || !screenSize(screen))
-    return fail("no screen size");
+  return r;
+}
+
+namespace {
+
+bool readRecording(const fs::path& file, Recording& r, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot read it";
+    return false;
+  }
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) {
+    error = "cannot read it";
+    return false;
+  }
+  std::optional<Recording> read = Replay::read(text, error);
+  if (!read) return false;
+  r = std::move(*read);
   return true;
 }
 
@@ -775,6 +899,25 @@ bool Replay::check(const fs::path& file, std::string& error) {
   return readRecording(file, rec, error);
 }
 
+bool Replay::isRecording(const fs::path& file) {
+  constexpr size_t kMaxHeader = size_t{64} << 20;  // a header holds the whole store
+  std::ifstream in(file, std::ios::binary);
+  std::string first;
+  char buf[1 << 16];
+  while (in && first.size() < kMaxHeader) {
+    in.read(buf, sizeof buf);
+    std::string_view got(buf, static_cast<size_t>(in.gcount()));
+    if (size_t nl = got.find('\n'); nl != std::string_view::npos) {
+      first.append(got.substr(0, nl));
+      break;
+    }
+    first.append(got);
+  }
+  std::string error;
+  std::optional<json> header = text::parseJson(first, error, kMaxLineDepth);
+  return header && header->is_object() && header->contains("replay") && (*header)["replay"].is_number_integer();
+}
+
 bool Replay::recordsCommand(const std::string& name) {
   return changes().count(name) != 0;
 }
@@ -825,7 +968,7 @@ int Replay::play(RuntimeOptions options, const fs::path& file, std::ostream& out
     err << "barricade: " << file.string() << " was recorded by another build: " << d
         << "; replaying it all the same, the checkpoints will tell\n";
   if (options.startScene && engine.sceneIndexOf(*options.startScene) < 0) {
-    err << "barricade: --replay: the recording starts in scene \"" << *options.startScene
+    err << "barricade: --replay: the recording starts in scene \"" << text::excerpt(*options.startScene)
         << "\", which this build does not have\n";
     return 1;
   }

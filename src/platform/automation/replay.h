@@ -16,9 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/runtime.h"
@@ -72,8 +75,20 @@ class Recorder final : public FrameWatcher {
   bool finished_ = false;
 };
 
+// A recording as read and checked: its header, its frame and checkpoint lines by frame, and its end line.
+struct Recording {
+  nlohmann::json header;
+  std::map<int, nlohmann::json> frames, checks;
+  nlohmann::json end;
+};
+
 class Replay {
  public:
+  // Reads a recording's text through without playing it; nullopt with "line N: ..." (naming the field) in
+  // `error` when it is not a whole, sound recording. Never throws, whatever the text.
+  static std::optional<Recording> read(std::string_view text, std::string& error);
+  // A recording is recognised by its first line: a JSON object with a "replay" format number.
+  static bool isRecording(const std::filesystem::path& file);
   // Plays the recording headless. `options` gives the assets folder, the save folder (empty or new; a
   // temporary one when not given) and the log settings; everything else comes from the file.
   // Returns 0 when the run ended as recorded, 1 when it diverged, 2 when the file is unreadable.

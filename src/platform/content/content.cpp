@@ -67,9 +67,6 @@ bool staysInside(const std::filesystem::path& root, const std::string& relative)
   return true;
 }
 
-// Deeper JSON than this is refused while parsing, before any recursive copy or destruction can overflow.
-constexpr int kMaxJsonDepth = 32768;
-
 using PrefabChain = std::vector<std::string>;
 
 class BuildContext final : public LoadContext {
@@ -583,53 +580,11 @@ json Assets::readJson(const std::string& relativePath) const {
   return parseContent(readContentText(root_, relativePath), relativePath);
 }
 
-namespace {
-
-// Builds the document like json::parse and refuses nesting beyond the limit as it is read.
-class DepthLimitedSax {
- public:
-  DepthLimitedSax(json& result, const std::string& file) : dom_(result, true), file_(file) {}
-  bool null() { return dom_.null(); }
-  bool boolean(bool v) { return dom_.boolean(v); }
-  bool number_integer(json::number_integer_t v) { return dom_.number_integer(v); }
-  bool number_unsigned(json::number_unsigned_t v) { return dom_.number_unsigned(v); }
-  bool number_float(json::number_float_t v, const json::string_t& s) { return dom_.number_float(v, s); }
-  bool string(json::string_t& v) { return dom_.string(v); }
-  bool binary(json::binary_t& v) { return dom_.binary(v); }
-  bool start_object(std::size_t n) { return enter() && dom_.start_object(n); }
-  bool key(json::string_t& k) { return dom_.key(k); }
-  bool end_object() { return --depth_, dom_.end_object(); }
-  bool start_array(std::size_t n) { return enter() && dom_.start_array(n); }
-  bool end_array() { return --depth_, dom_.end_array(); }
-  template <class E>
-  bool parse_error(std::size_t position, const std::string& token, const E& e) {
-    return dom_.parse_error(position, token, e);
-  }
-
- private:
-  bool enter() {
-    if (++depth_ > kMaxJsonDepth)
-      throw ContentError(file_ + ": nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-    return true;
-  }
-  nlohmann::detail::json_sax_dom_parser<json> dom_;
-  const std::string& file_;
-  int depth_ = 0;
-};
-
-}  // namespace
-
 json parseContent(const std::string& text, const std::string& file) {
-  try {
-    json result;
-    DepthLimitedSax sax(result, file);
-    json::sax_parse(text, &sax);
-    return result;
-  } catch (const ContentError&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw ContentError(file + ": not valid JSON: " + e.what());
-  }
+  std::string error;
+  std::optional<json> doc = text::parseJson(text, error);
+  if (!doc) throw ContentError(file + ": " + error);
+  return std::move(*doc);
 }
 
 MaterialRef Assets::material(const std::string& name) {

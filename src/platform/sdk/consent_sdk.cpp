@@ -10,6 +10,7 @@
 #include "platform/sdk/sdk_clock.h"
 #include "platform/services/log.h"
 #include "platform/services/save_dir.h"
+#include "platform/services/text.h"
 
 namespace engine::sdk {
 namespace {
@@ -45,10 +46,11 @@ void ConsentSdk::read() {
   std::ifstream in(file_, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  auto doc = nlohmann::json::parse(text.str(), nullptr, false);
+  std::string error;
+  auto doc = engine::text::parseJson(text.str(), error);
   std::optional<ConsentStatus> status;
-  if (doc.is_object() && doc.contains("status") && doc["status"].is_string())
-    status = parseConsentStatus(doc["status"].get<std::string>());
+  if (doc && doc->is_object() && doc->contains("status") && (*doc)["status"].is_string())
+    status = parseConsentStatus((*doc)["status"].get<std::string>());
   if (status) {
     status_ = *status;
     return;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <exception>
 
 namespace engine::text {
 namespace {
@@ -75,6 +76,71 @@ std::string escapeControl(std::string_view s) {
 
 std::string jsonLine(const nlohmann::json& j) {
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string excerpt(std::string_view s, size_t max) {
+  if (s.size() <= max) return escapeControl(s);
+  size_t n = max;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;  // not inside a character
+  return escapeControl(s.substr(0, n)) + "...";
+}
+
+namespace {
+
+using nlohmann::json;
+
+// Builds the document like json::parse and stops at nesting beyond the limit as it is read.
+class DepthLimitedSax {
+ public:
+  DepthLimitedSax(json& result, int maxDepth) : dom_(result, false), maxDepth_(maxDepth) {}
+  bool null() { return dom_.null(); }
+  bool boolean(bool v) { return dom_.boolean(v); }
+  bool number_integer(json::number_integer_t v) { return dom_.number_integer(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+  bool number_float(json::number_float_t v, const json::string_t& s) { return dom_.number_float(v, s); }
+  bool string(json::string_t& v) { return dom_.string(v); }
+  bool binary(json::binary_t& v) { return dom_.binary(v); }
+  bool start_object(std::size_t n) { return enter() && dom_.start_object(n); }
+  bool key(json::string_t& k) {
+    if (depth_ == 1) field_ = k;
+    return dom_.key(k);
+  }
+  bool end_object() { return --depth_, dom_.end_object(); }
+  bool start_array(std::size_t n) { return enter() && dom_.start_array(n); }
+  bool end_array() { return --depth_, dom_.end_array(); }
+  template <class E>
+  bool parse_error(std::size_t, const std::string&, const E& e) {
+    error = std::string("not valid JSON: ") + e.what();
+    return false;
+  }
+
+  std::string error;
+
+ private:
+  bool enter() {
+    if (++depth_ <= maxDepth_) return true;
+    error = "nested deeper than " + std::to_string(maxDepth_) + " levels" +
+            (field_.empty() ? "" : " in \"" + excerpt(field_, 40) + "\"");
+    return false;
+  }
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
+  int maxDepth_;
+  int depth_ = 0;
+  std::string field_;  // the top object's field being read
+};
+
+}  // namespace
+
+std::optional<json> parseJson(std::string_view text, std::string& error, int maxDepth) {
+  try {
+    json result;
+    DepthLimitedSax sax(result, maxDepth);
+    if (json::sax_parse(text.data(), text.data() + text.size(), &sax) && sax.error.empty()) return result;
+    error = sax.error.empty() ? "not valid JSON" : sax.error;
+  } catch (const std::exception& e) {
+    error = std::string("not valid JSON: ") + e.what();
+  }
+  return std::nullopt;
 }
 
 }  // namespace engine::text

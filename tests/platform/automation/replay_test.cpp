@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "platform/automation/replay.h"
@@ -238,6 +239,128 @@ TEST(Replay, RefusesADamagedRecordingAndAFolderThatHoldsAStore) {
   EXPECT_EQ(over.status, 2) << over.out;
   EXPECT_NE(over.out.find("is not empty"), std::string::npos) << over.out;
   EXPECT_EQ(saved(dir.path() / "save"), before);
+}
+
+// Damage the reader refuses with status 2, the line and the field, before anything runs: nesting deep
+// enough to overflow a recursive dump, numbers of the wrong kind or past their range, more fingers than
+// the input takes.
+TEST(Replay, RefusesDeepNestingWrongNumbersAndTooManyFingersNamingTheLineAndField) {
+  TempDir dir;
+  const json header = json::parse(
+      R"({"replay":1,"clock":"2025-01-01T12:00:00.000","ads":"none","analytics":"Available",)"
+      R"("frameDt":0.0166666,"screen":[1920,1080],"store":[],"build":{}})");
+  const json end = json::parse(
+      R"({"end":20,"scene":"Level","cars":"","world":"","store":"","eventsHash":"","events":0,"storeEntries":[]})");
+  const std::string bomb = std::string(60000, '[') + std::string(60000, ']');
+  auto with = [](json j, const std::string& field, const std::string& value) {
+    j.erase(field);
+    std::string text = j.dump();
+    return text.substr(0, text.size() - 1) + ",\"" + field + "\":" + value + "}";
+  };
+  auto fingers = [](int from, int to) {
+    json in = json::array();
+    for (int i = from; i < to; ++i) in.push_back({"down", i, 5, 5});
+    return json{{"f", to}, {"in", in}}.dump();
+  };
+  const std::string h = header.dump(), e = end.dump();
+  struct Case {
+    const char* name;
+    std::vector<std::string> text;
+    std::string message;  // "" when the recording is sound
+  };
+  const Case cases[] = {
+      {"a deep input event", {h, R"({"f":1,"in":)" + bomb + "}", e}, "line 2: not a JSON object"},
+      {"a deep input event names it", {h, R"({"f":1,"in":)" + bomb + "}", e}, "nested deeper than 16 levels in \"in\""},
+      {"a deep format", {with(header, "replay", bomb), e}, "line 1: not a JSON object"},
+      {"a deep format names it", {with(header, "replay", bomb), e}, "in \"replay\""},
+      {"a deep build", {with(header, "build", "{\"binary\":" + bomb + "}"), e}, "line 1: not a JSON object"},
+      {"a deep build names it", {with(header, "build", "{\"binary\":" + bomb + "}"), e}, "in \"build\""},
+      {"a frame step in words", {with(header, "frameDt", "\"fast\""), e}, "line 1: no frame step from 0.0001 to 1 (\"frameDt\")"},
+      {"no frame step", {with(header, "frameDt", "null"), e}, "line 1: no frame step from 0.0001 to 1 (\"frameDt\")"},
+      {"a frame past 2^32", {h, R"({"f":4294968497})", e}, "line 2: \"f\" is not a whole number from 0 to"},
+      {"an end past 2^32", {h, R"({"f":1})", with(end, "end", "4294967298")}, "line 3: \"end\" is not a whole number"},
+      {"a frame with a fraction", {h, R"({"f":1.5})", e}, "line 2: \"f\" is not a whole number"},
+      {"a negative checkpoint", {h, R"({"check":-60})", e}, "line 2: \"check\" is not a whole number"},
+      {"2^40 events", {h, with(end, "events", "1099511627776")}, "line 2: an end line that is not one: \"events\" is not a whole number"},
+      {"events as a float", {h, with(end, "events", "0.5")}, "\"events\" is not a whole number"},
+      {"start events past an int", {with(header, "events", "4294967296"), e}, "line 1: \"events\" is not a whole number"},
+      {"a UTC offset past 2^63", {with(header, "utcOffset", "18446744073709551615"), e}, "line 1: \"utcOffset\""},
+      {"a finger past an int", {h, R"({"f":1,"in":[["down",4294967296,5,5]]})", e}, "line 2: \"in\": an input event"},
+      {"an infinite position", {h, R"({"f":1,"in":[["down",1,1e300,5]]})", e}, "line 2: \"in\": an input event"},
+      {"a mouse finger past an int", {h, R"({"f":1,"mouseFinger":4294967296})", e}, "line 2: \"mouseFinger\""},
+      {"a stored int past 2^63",
+       {with(header, "store", R"([{"key":"coins","type":"int","value":18446744073709551615}])"), e},
+       "line 1: no store, or an entry that is not one (\"store\")"},
+      {"eleven fingers in one frame", {h, fingers(0, 11), e}, "line 2: \"in\": more than 10 fingers down at once"},
+      {"32,000 fingers in one frame", {h, fingers(0, 32000), e}, "line 2: \"in\": more than 10 fingers"},
+      {"fingers that stay down add up", {h, fingers(0, 6), fingers(6, 11), e}, "line 3: \"in\": more than 10"},
+      {"ten fingers down is the most", {h, fingers(0, 10), e}, ""},
+      {"lifting makes room",
+       {h, fingers(0, 10), R"({"f":11,"in":[["up",3,5,5],["cancel",4,0,0]]})", fingers(10, 12), e},
+       ""},
+  };
+  fs::path file = dir.path() / "damaged.replay";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (const auto& l : c.text) text += l + "\n";
+    std::string error;
+    std::optional<engine::Recording> read = engine::Replay::read(text, error);
+    EXPECT_EQ(read.has_value(), c.message.empty()) << error;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    if (c.message.empty()) continue;
+    // The game says it with the line and field, briefly, and exits 2 before anything runs.
+    std::ofstream(file) << text;
+    GameRun run = replay(file);
+    EXPECT_EQ(run.status, 2) << run.out.substr(0, 400);
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out.substr(0, 400);
+    EXPECT_LT(run.out.size(), 600u) << run.out.substr(0, 400);
+  }
+}
+
+// --record writes over nothing but a recording: not the store or anything else in the save folder, not a
+// file of another kind; and a soak run, whose start save and clock jumps a recording leaves out, takes none.
+TEST(Replay, RecordRefusesTheSaveFolderAFileThatIsNotARecordingAndASoakRun) {
+  TempDir dir;
+  const fs::path save = dir.path() / "save";
+  ASSERT_EQ(runGame("--ads none", "set-int Coins 7\nsave\n", dir).status, 0);
+  std::ofstream(dir.path() / "notes.txt") << "my notes\n";
+  fs::create_directories(dir.path() / "folder");
+  const std::string before = saved(save);
+  struct Case {
+    const char* name;
+    fs::path file;
+    std::string args, message;  // "" when it records
+  };
+  const Case cases[] = {
+      {"the store", save / "prefs.sqlite", "", "is inside the save folder"},
+      {"the store by another way", dir.path() / "folder" / ".." / "save" / "prefs.sqlite", "", "is inside the save folder"},
+      {"a new file in the save folder", save / "run.replay", "", "is inside the save folder"},
+      {"a file that is not a recording", dir.path() / "notes.txt", "", "exists and is not a recording"},
+      {"a folder", dir.path() / "folder", "", "is not a file"},
+      {"a soak run", dir.path() / "soak.replay", "--soak 3 --soak-seconds 1", "--soak does not take --record"},
+      {"a new file", dir.path() / "run.replay", "", ""},
+      {"over a recording", dir.path() / "run.replay", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameRun run = runCommand(game() + " --headless --run-for 0.1 --save-dir " + save.string() + " " + c.args +
+                             " --record " + c.file.string() + " 2>&1");
+    if (c.message.empty()) {
+      EXPECT_EQ(run.status, 0) << run.out;
+      std::string error;
+      EXPECT_TRUE(engine::Replay::check(c.file, error)) << error;
+      continue;
+    }
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(dir.path() / "soak.replay"));
+  }
+  EXPECT_EQ(saved(save), before);
+  std::ifstream notes(dir.path() / "notes.txt");
+  std::string line;
+  EXPECT_TRUE(std::getline(notes, line) && line == "my notes");
+  EXPECT_FALSE(fs::exists(save / "run.replay"));
 }
 
 }  // namespace
