@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 
@@ -166,7 +166,8 @@ bool readEvent(const json& j, InputState::RawEvent& e) {
     return true;
   }
   int64_t id;
-  if (j.size() != 4 || !wholeNumber(j[1], std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), id) ||
+  if (j.size() != 4 ||
+      !wholeNumber(j[1], std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), id) ||
       !finiteFloat(j[2]) || !finiteFloat(j[3]))
     return false;
   e.id = static_cast<int>(id);
@@ -375,8 +376,8 @@ std::string buildDifference(const json& recorded, const json& now) {
     json r = recorded.is_object() && recorded.contains(key) ? recorded[key] : json();
     if (r != now[key])
       out += (out.empty() ? "" : "; ") + what + " (recorded " +
-             (r.is_null() ? "?" : text::excerpt(text::jsonLine(r), 80)) +
-             ", this build " + now[key].dump() + ")";
+             (r.is_null() ? "?" : text::excerpt(text::jsonLine(r), 80)) + ", this build " + now[key].dump() +
+             ")";
   }
   return out;
 }
@@ -515,8 +516,7 @@ std::string refuseRecordingOver(const fs::path& file, const fs::path& saveDir) {
   std::error_code ec;
   fs::file_status st = fs::status(file, ec);
   if (st.type() == fs::file_type::not_found) return "";
-  if (st.type() != fs::file_type::regular)
-    return text::escapeControl(file.string()) + " is not a file";
+  if (st.type() != fs::file_type::regular) return text::escapeControl(file.string()) + " is not a file";
   if (fs::file_size(file, ec) == 0 && !ec) return "";
   if (!Replay::isRecording(file))
     return text::escapeControl(file.string()) +
@@ -649,7 +649,9 @@ std::optional<Recording> Replay::read(std::string_view text, std::string& error)
     error = "line " + std::to_string(number) + ": " + what;
     return std::nullopt;
   };
-  auto wrongKind = [&](const char* field) { return fail(std::string("\"") + field + "\" is of the wrong kind"); };
+  auto wrongKind = [&](const char* field) {
+    return fail(std::string("\"") + field + "\" is of the wrong kind");
+  };
   size_t at = 0;
   while (at < text.size()) {
     size_t nl = text.find('\n', at);
@@ -699,8 +701,8 @@ std::optional<Recording> Replay::read(std::string_view text, std::string& error)
       if (!h.contains("screen") || !readVec(h["screen"], screen, 2) || !screenSize(screen))
         return fail("no screen size (\"screen\")");
       // The last frame a week of the recorded step reaches.
-      lastFrame = std::min<int64_t>(kMaxInt - 1, static_cast<int64_t>((Automation::kMaxSeconds + 1) /
-                                                                      h["frameDt"].get<double>()));
+      lastFrame = std::min<int64_t>(
+          kMaxInt - 1, static_cast<int64_t>((Automation::kMaxSeconds + 1) / h["frameDt"].get<double>()));
       r.header = std::move(j);
       continue;
     }
@@ -741,7 +743,8 @@ std::optional<Recording> Replay::read(std::string_view text, std::string& error)
       if (j.contains("screen") && (!readVec(j["screen"], v, 2) || !screenSize(v))) return wrongKind("screen");
       if (j.contains("tilt") && !readVec(j["tilt"], v, 3)) return wrongKind("tilt");
       if (j.contains("mouse") && !readVec(j["mouse"], v, 2)) return wrongKind("mouse");
-      if (j.contains("dt") && !(j["dt"].is_number() && j["dt"].get<double>() >= 0 && j["dt"].get<double>() <= 1))
+      if (j.contains("dt") &&
+          !(j["dt"].is_number() && j["dt"].get<double>() >= 0 && j["dt"].get<double>() <= 1))
         return fail("\"dt\" is not a frame step from 0 to 1");
       if (j.contains("scroll") && !(j["scroll"].is_number() && std::isfinite(j["scroll"].get<float>())))
         return wrongKind("scroll");
@@ -915,7 +918,8 @@ bool Replay::isRecording(const fs::path& file) {
   }
   std::string error;
   std::optional<json> header = text::parseJson(first, error, kMaxLineDepth);
-  return header && header->is_object() && header->contains("replay") && (*header)["replay"].is_number_integer();
+  return header && header->is_object() && header->contains("replay") &&
+         (*header)["replay"].is_number_integer();
 }
 
 bool Replay::recordsCommand(const std::string& name) {

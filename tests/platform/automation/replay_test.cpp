@@ -246,9 +246,9 @@ TEST(Replay, RefusesADamagedRecordingAndAFolderThatHoldsAStore) {
 // the input takes.
 TEST(Replay, RefusesDeepNestingWrongNumbersAndTooManyFingersNamingTheLineAndField) {
   TempDir dir;
-  const json header = json::parse(
-      R"({"replay":1,"clock":"2025-01-01T12:00:00.000","ads":"none","analytics":"Available",)"
-      R"("frameDt":0.0166666,"screen":[1920,1080],"store":[],"build":{}})");
+  const json header =
+      json::parse(R"({"replay":1,"clock":"2025-01-01T12:00:00.000","ads":"none","analytics":"Available",)"
+                  R"("frameDt":0.0166666,"screen":[1920,1080],"store":[],"build":{}})");
   const json end = json::parse(
       R"({"end":20,"scene":"Level","cars":"","world":"","store":"","eventsHash":"","events":0,"storeEntries":[]})");
   const std::string bomb = std::string(60000, '[') + std::string(60000, ']');
@@ -270,30 +270,54 @@ TEST(Replay, RefusesDeepNestingWrongNumbersAndTooManyFingersNamingTheLineAndFiel
   };
   const Case cases[] = {
       {"a deep input event", {h, R"({"f":1,"in":)" + bomb + "}", e}, "line 2: not a JSON object"},
-      {"a deep input event names it", {h, R"({"f":1,"in":)" + bomb + "}", e}, "nested deeper than 16 levels in \"in\""},
+      {"a deep input event names it",
+       {h, R"({"f":1,"in":)" + bomb + "}", e},
+       "nested deeper than 16 levels in \"in\""},
       {"a deep format", {with(header, "replay", bomb), e}, "line 1: not a JSON object"},
       {"a deep format names it", {with(header, "replay", bomb), e}, "in \"replay\""},
       {"a deep build", {with(header, "build", "{\"binary\":" + bomb + "}"), e}, "line 1: not a JSON object"},
       {"a deep build names it", {with(header, "build", "{\"binary\":" + bomb + "}"), e}, "in \"build\""},
-      {"a frame step in words", {with(header, "frameDt", "\"fast\""), e}, "line 1: no frame step from 0.0001 to 1 (\"frameDt\")"},
-      {"no frame step", {with(header, "frameDt", "null"), e}, "line 1: no frame step from 0.0001 to 1 (\"frameDt\")"},
+      {"a frame step in words",
+       {with(header, "frameDt", "\"fast\""), e},
+       "line 1: no frame step from 0.0001 to 1 (\"frameDt\")"},
+      {"no frame step",
+       {with(header, "frameDt", "null"), e},
+       "line 1: no frame step from 0.0001 to 1 (\"frameDt\")"},
       {"a frame past 2^32", {h, R"({"f":4294968497})", e}, "line 2: \"f\" is not a whole number from 0 to"},
-      {"an end past 2^32", {h, R"({"f":1})", with(end, "end", "4294967298")}, "line 3: \"end\" is not a whole number"},
+      {"an end past 2^32",
+       {h, R"({"f":1})", with(end, "end", "4294967298")},
+       "line 3: \"end\" is not a whole number"},
       {"a frame with a fraction", {h, R"({"f":1.5})", e}, "line 2: \"f\" is not a whole number"},
       {"a negative checkpoint", {h, R"({"check":-60})", e}, "line 2: \"check\" is not a whole number"},
-      {"2^40 events", {h, with(end, "events", "1099511627776")}, "line 2: an end line that is not one: \"events\" is not a whole number"},
+      {"2^40 events",
+       {h, with(end, "events", "1099511627776")},
+       "line 2: an end line that is not one: \"events\" is not a whole number"},
       {"events as a float", {h, with(end, "events", "0.5")}, "\"events\" is not a whole number"},
-      {"start events past an int", {with(header, "events", "4294967296"), e}, "line 1: \"events\" is not a whole number"},
-      {"a UTC offset past 2^63", {with(header, "utcOffset", "18446744073709551615"), e}, "line 1: \"utcOffset\""},
-      {"a finger past an int", {h, R"({"f":1,"in":[["down",4294967296,5,5]]})", e}, "line 2: \"in\": an input event"},
-      {"an infinite position", {h, R"({"f":1,"in":[["down",1,1e300,5]]})", e}, "line 2: \"in\": an input event"},
-      {"a mouse finger past an int", {h, R"({"f":1,"mouseFinger":4294967296})", e}, "line 2: \"mouseFinger\""},
+      {"start events past an int",
+       {with(header, "events", "4294967296"), e},
+       "line 1: \"events\" is not a whole number"},
+      {"a UTC offset past 2^63",
+       {with(header, "utcOffset", "18446744073709551615"), e},
+       "line 1: \"utcOffset\""},
+      {"a finger past an int",
+       {h, R"({"f":1,"in":[["down",4294967296,5,5]]})", e},
+       "line 2: \"in\": an input event"},
+      {"an infinite position",
+       {h, R"({"f":1,"in":[["down",1,1e300,5]]})", e},
+       "line 2: \"in\": an input event"},
+      {"a mouse finger past an int",
+       {h, R"({"f":1,"mouseFinger":4294967296})", e},
+       "line 2: \"mouseFinger\""},
       {"a stored int past 2^63",
        {with(header, "store", R"([{"key":"coins","type":"int","value":18446744073709551615}])"), e},
        "line 1: no store, or an entry that is not one (\"store\")"},
-      {"eleven fingers in one frame", {h, fingers(0, 11), e}, "line 2: \"in\": more than 10 fingers down at once"},
+      {"eleven fingers in one frame",
+       {h, fingers(0, 11), e},
+       "line 2: \"in\": more than 10 fingers down at once"},
       {"32,000 fingers in one frame", {h, fingers(0, 32000), e}, "line 2: \"in\": more than 10 fingers"},
-      {"fingers that stay down add up", {h, fingers(0, 6), fingers(6, 11), e}, "line 3: \"in\": more than 10"},
+      {"fingers that stay down add up",
+       {h, fingers(0, 6), fingers(6, 11), e},
+       "line 3: \"in\": more than 10"},
       {"ten fingers down is the most", {h, fingers(0, 10), e}, ""},
       {"lifting makes room",
        {h, fingers(0, 10), R"({"f":11,"in":[["up",3,5,5],["cancel",4,0,0]]})", fingers(10, 12), e},
@@ -334,11 +358,13 @@ TEST(Replay, RecordRefusesTheSaveFolderAFileThatIsNotARecordingAndASoakRun) {
   };
   const Case cases[] = {
       {"the store", save / "prefs.sqlite", "", "is inside the save folder"},
-      {"the store by another way", dir.path() / "folder" / ".." / "save" / "prefs.sqlite", "", "is inside the save folder"},
+      {"the store by another way", dir.path() / "folder" / ".." / "save" / "prefs.sqlite", "",
+       "is inside the save folder"},
       {"a new file in the save folder", save / "run.replay", "", "is inside the save folder"},
       {"a file that is not a recording", dir.path() / "notes.txt", "", "exists and is not a recording"},
       {"a folder", dir.path() / "folder", "", "is not a file"},
-      {"a soak run", dir.path() / "soak.replay", "--soak 3 --soak-seconds 1", "--soak does not take --record"},
+      {"a soak run", dir.path() / "soak.replay", "--soak 3 --soak-seconds 1",
+       "--soak does not take --record"},
       {"a new file", dir.path() / "run.replay", "", ""},
       {"over a recording", dir.path() / "run.replay", "", ""},
   };
