@@ -172,7 +172,8 @@ const std::vector<Option>& optionTable() {
          return std::string();
        }},
       {"--record", "FILE",
-       "write what drives the run (start state, every frame's input) to FILE for --replay",
+       "write what drives the run (start state, every frame's input) to FILE for --replay; FILE is new or a "
+       "recording, outside the save folder",
        [](RuntimeOptions&, const std::string& v) { return (recordFile = v, std::string()); }},
       {"--replay", "FILE", "play a --record file headless in an empty save folder; status 1 if it diverges",
        [](RuntimeOptions&, const std::string& v) { return (replayFile = v, std::string()); }},
