@@ -46,7 +46,6 @@ constexpr int64_t kMaxInt = std::numeric_limits<int>::max();
 bool wholeNumber(const json& j, int64_t lo, int64_t hi, int64_t& out) {
   if (j.is_number_unsigned()) {
     auto u = j.get<uint64_t>();
-    out = hi;
     if (u > static_cast<uint64_t>(hi)) return false;
     out = static_cast<int64_t>(u);
   } else if (j.is_number_integer()) {
