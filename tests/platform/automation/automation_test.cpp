@@ -93,7 +93,8 @@ TEST(AutomationRunTest, BoundedValuesAndFramesHoldWhileTheScriptRuns) {
       {"--phone --scene HudTest",
        "wait 0.1\nexpect-field steeringWheel Steering_Controller steeringWheelTouchPos " + deep + "\n", 1,
        "Steering_Controller.steeringWheelTouchPos is "},
-      {"--frame-dt 1", "frames 1\nframes 604801\n", 2, "line 2: frames 604801: more than one week of 1 s frames"},
+      {"--frame-dt 1", "frames 1\nframes 604801\n", 2,
+       "line 2: frames 604801: more than one week of 1 s frames"},
       {"--frame-dt 1", "quit\nframes 604800\n", 0, ""},
   };
   for (const Case& c : cases) {
