@@ -28,6 +28,8 @@ void checkValue(const std::string& s) {
   const auto toFloat = [](const std::string& v) { return std::stof(v); };
   const auto toDouble = [](const std::string& v) { return std::stod(v); };
   if (Automation::checkInt(s).empty() || Automation::checkCount(s).empty()) FUZZ_CHECK(converts(toInt, s));
+  if (Automation::checkFrames(s).empty())
+    FUZZ_CHECK(converts(toInt, s) && std::stoi(s) <= Automation::kMaxFrames);
   if (Automation::checkFloat(s).empty()) FUZZ_CHECK(converts(toFloat, s));
   if (Automation::checkNumber(s).empty() || Automation::checkSeconds(s).empty() ||
       Automation::checkTolerance(s).empty())

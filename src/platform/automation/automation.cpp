@@ -82,18 +82,37 @@ Component* findComponent(GameObject* g, const std::string& type) {
   return engine::findComponent(*g, type);
 }
 
-// Compares a dumped field value with the script's text: numbers within the tolerance, anything else equal.
-bool fieldMatches(const json& actual, const std::string& expected, double tolerance) {
-  json want = json::parse(expected, nullptr, false);
-  if (want.is_discarded()) want = expected;
+// The first characters of a script's value, for a message: a value may be a whole line of any length.
+std::string excerpt(const std::string& s, size_t length = 80) {
+  if (s.size() <= length) return s;
+  size_t cut = length;
+  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+  return s.substr(0, cut) + "... (" + std::to_string(s.size()) + " bytes)";
+}
+
+// A script line in a message: its command and the start of its arguments.
+constexpr size_t kLineExcerpt = 200;
+
+// A script's field value: JSON read with the content files' depth limit, or else the text itself.
+json expectedValue(const std::string& text) {
+  if (!json::accept(text)) return text;
+  return parseContent(text, "the value");
+}
+
+// Compares a dumped field value with the script's value: numbers within the tolerance, anything else equal.
+// A text field matches the value as written (`text`, at the top) or a number, true, false or null as JSON.
+bool fieldMatches(const json& actual, const json& want, const std::string* text, double tolerance) {
   if (actual.is_number() && want.is_number())
     return std::fabs(actual.get<double>() - want.get<double>()) <= tolerance;
   if (actual.is_array() && want.is_array() && actual.size() == want.size()) {
     for (size_t i = 0; i < actual.size(); ++i)
-      if (!fieldMatches(actual[i], want[i].dump(), tolerance)) return false;
+      if (!fieldMatches(actual[i], want[i], nullptr, tolerance)) return false;
     return true;
   }
-  if (actual.is_string() && !want.is_string()) return actual.get<std::string>() == expected;
+  if (actual.is_string() && !want.is_string()) {
+    if (text) return actual.get<std::string>() == *text;
+    return !want.is_structured() && actual.get<std::string>() == want.dump();
+  }
   return actual == want;
 }
 
@@ -102,7 +121,7 @@ void addCoreCommands() {
                    [](const std::vector<std::string>& a) { return Automation::checkSeconds(a[0]); },
                    [](ScriptContext& ctx, const ScriptLine& l) { ctx.advance(std::stod(l.args[0])); }});
   Automation::add({"frames", "frames COUNT", 1, 1,
-                   [](const std::vector<std::string>& a) { return Automation::checkCount(a[0]); },
+                   [](const std::vector<std::string>& a) { return Automation::checkFrames(a[0]); },
                    [](ScriptContext& ctx, const ScriptLine& l) { ctx.frames(std::stoi(l.args[0])); }});
   Automation::add(
       {"set-int", "set-int KEY VALUE", 2, 2,
@@ -225,6 +244,11 @@ void addCoreCommands() {
        }});
   Automation::add({"expect-field", "expect-field OBJECT TYPE FIELD VALUE [TOLERANCE]", 4, 5,
                    [](const std::vector<std::string>& a) {
+                     try {
+                       expectedValue(a[3]);
+                     } catch (const ContentError& e) {
+                       return std::string(e.what());
+                     }
                      return a.size() == 5 ? Automation::checkTolerance(a[4]) : std::string();
                    },
                    [](ScriptContext& ctx, const ScriptLine& l) {
@@ -235,9 +259,10 @@ void addCoreCommands() {
                      if (!fields.contains(l.args[2]))
                        throw ScriptFailure(l.args[1] + " has no registered field " + l.args[2]);
                      double tol = l.args.size() == 5 ? std::stod(l.args[4]) : 1e-4;
-                     if (!fieldMatches(fields[l.args[2]], l.args[3], tol))
+                     if (!fieldMatches(fields[l.args[2]], expectedValue(l.args[3]), &l.args[3], tol))
                        throw ScriptFailure(l.args[1] + "." + l.args[2] + " is " +
-                                           text::jsonLine(fields[l.args[2]]) + ", expected " + l.args[3]);
+                                           text::jsonLine(fields[l.args[2]]) + ", expected " +
+                                           excerpt(l.args[3]));
                    }});
 }
 
@@ -283,6 +308,13 @@ std::string Automation::checkCount(const std::string& s) {
   int i;
   if (!parseInt(s, i)) return "\"" + s + "\" is not a whole number";
   return i >= 0 ? "" : "\"" + s + "\" is negative";
+}
+
+std::string Automation::checkFrames(const std::string& s) {
+  if (std::string e = checkCount(s); !e.empty()) return e;
+  if (std::stoll(s) > kMaxFrames)
+    return "\"" + s + "\" is more frames than one week (" + std::to_string(kMaxFrames) + " at 60 a second)";
+  return "";
 }
 
 std::string Automation::checkSeconds(const std::string& s) {
@@ -379,7 +411,7 @@ bool Automation::parse(std::istream& in, std::vector<ScriptLine>& lines, std::st
     std::vector<std::string> words;
     std::string problem;
     if (!tokenize(text, words, problem)) {
-      error = "line " + std::to_string(number) + ": " + problem + ": " + text;
+      error = "line " + std::to_string(number) + ": " + problem + ": " + excerpt(text, kLineExcerpt);
       return false;
     }
     if (words.empty()) continue;
@@ -419,6 +451,14 @@ int Automation::runText(Runtime& runtime, const std::string& text, std::ostream&
 
 int Automation::run(Runtime& runtime, const std::vector<ScriptLine>& lines, std::ostream& out,
                     std::ostream& err) {
+  // The frame step is the run's: a frame count is held to one week of it before anything runs.
+  const double dt = runtime.options().frameDt;
+  for (const auto& line : lines)
+    if (line.command == "frames" && static_cast<double>(std::stoll(line.args[0])) * dt > kMaxSeconds) {
+      err << "line " << line.number << ": " << excerpt(line.text, kLineExcerpt) << ": more than one week of "
+          << dt << " s frames\n";
+      return 2;
+    }
   ScriptContext ctx(runtime, out);
   for (const auto& line : lines) {
     try {
@@ -432,7 +472,7 @@ int Automation::run(Runtime& runtime, const std::vector<ScriptLine>& lines, std:
       // A closed or full standard output (`| head -1`) is a failure of the line that wrote.
       if (!out.flush()) throw ScriptFailure("cannot write to standard output");
     } catch (const std::exception& e) {
-      err << "line " << line.number << ": " << line.text << ": " << e.what() << "\n";
+      err << "line " << line.number << ": " << excerpt(line.text, kLineExcerpt) << ": " << e.what() << "\n";
       return 1;
     }
     if (runtime.engine().quitRequested()) break;

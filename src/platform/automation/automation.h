@@ -67,7 +67,8 @@ class Automation {
   static bool tokenize(const std::string& line, std::vector<std::string>& words, std::string& error);
   // Parses a whole script; on a malformed line returns false and fills `error` with "line N: ...".
   static bool parse(std::istream& in, std::vector<ScriptLine>& lines, std::string& error);
-  // Runs parsed lines. Returns 0, or 1 after a failure (reported on `err`).
+  // Runs parsed lines. Returns 0, or 1 after a failure (reported on `err`); 2 before anything runs when a
+  // `frames` count is more than a week of the run's frame step.
   static int run(Runtime& runtime, const std::vector<ScriptLine>& lines, std::ostream& out,
                  std::ostream& err);
   // Parses and runs a script held as text: 2 with the parse error as a line on `err` when it is malformed,
@@ -83,6 +84,9 @@ class Automation {
   // The longest `wait` (and drag, --run-for, --at): one week of game time, so a typo cannot hang a run for
   // years nor overflow the frame count.
   static constexpr double kMaxSeconds = 7 * 86400;
+  // The most `frames` takes: one week at the default frame step; a run with a longer step holds a frame
+  // count to one week of its own step before the script starts (status 2).
+  static constexpr long long kMaxFrames = 7 * 86400 * 60;
 
   // Checks shared by commands; each returns an error naming the value, empty when it is fine.
   static std::string checkNumber(const std::string& s);  // finite
@@ -90,6 +94,7 @@ class Automation {
   static std::string checkInt(const std::string& s);
   static std::string checkCount(const std::string& s);      // a whole number, 0 or more
   static std::string checkSeconds(const std::string& s);    // 0 to kMaxSeconds
+  static std::string checkFrames(const std::string& s);     // a count from 0 to kMaxFrames
   static std::string checkTolerance(const std::string& s);  // finite, 0 or more
   static std::string checkBool(const std::string& s);
   // A file a script writes besides the save folder (a screenshot): a name ending in ".png", so no script

@@ -142,11 +142,12 @@ void addUiCommands() {
                      Vector2 from = pointAt(ctx.object(l.args[0]), l.args[0]);
                      Vector2 by{std::stof(l.args[1]), std::stof(l.args[2])};
                      double dt = ctx.runtime().options().frameDt;
-                     int steps = std::max(1, static_cast<int>(std::lround(std::stod(l.args[3]) / dt)));
+                     // A week of steps at the shortest frame step is more than an int holds.
+                     long long steps = std::max(1LL, std::llround(std::stod(l.args[3]) / dt));
                      int finger = freeFinger();
                      Input::state().fingerDown(finger, from);
                      ctx.frames(1);
-                     for (int i = 1; i <= steps; ++i) {
+                     for (long long i = 1; i <= steps; ++i) {
                        Input::state().fingerMove(finger, from + by * (static_cast<float>(i) / steps));
                        ctx.frames(1);
                      }
