@@ -2,7 +2,6 @@
 // names the line ("line N: ...") or says the file is empty, quoting no more than a bounded part of it.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "fuzz_support.h"
@@ -13,15 +12,8 @@ namespace {
 // The longest error the reader may give: its own words and an excerpt, never the input whole.
 constexpr size_t kMaxError = 1024;
 
-// The reader's entry point, the one place to change when it reads text rather than a file.
 bool readRecording(const std::string& text, std::string& error) {
-  const auto file = fuzz::scratch() / "input.replay";
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    FUZZ_CHECK(out.flush());
-  }
-  return engine::Replay::check(file, error);
+  return engine::Replay::read(text, error).has_value();
 }
 
 size_t lineCount(const std::string& text) {
