@@ -1,6 +1,7 @@
 // barricade: the desktop game by default, or --headless for automation, tests and benchmarks.
 // Exit statuses: 0 done, 1 a failure while running (a script line, a write, a scene that does not load),
 // 2 a bad option or script value (nothing has run), 128+N stopped by signal N (the settings saved).
+// A failed save of the settings at quit is status 1, whatever ended the run.
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,7 @@
 #include "platform/sdk/analytics_sdk.h"
 #include "platform/services/clock.h"
 #include "platform/services/log.h"
+#include "platform/services/settings_store.h"
 
 namespace {
 
@@ -247,7 +249,8 @@ void printUsage(std::ostream& out) {
     out << "  " << left << std::string(left.size() < 25 ? 25 - left.size() : 1, ' ') << o.help << "\n";
   }
   out << "\nExit status: 0 done, 1 a failure while running, 2 a bad option or script value (nothing ran),\n"
-         "128+N stopped by signal N (the settings are saved first).\n\nScript commands:\n";
+         "128+N stopped by signal N (the settings are saved first; 1 when they could not be).\n\n"
+         "Script commands:\n";
   for (const auto* c : engine::Automation::all()) out << "  " << c->usage << "\n";
 }
 
@@ -285,10 +288,26 @@ int checkedOutput(int status) {
 
 int play(engine::Runtime& runtime, const std::vector<engine::ScriptLine>& script);
 
+bool quitSaveFailed = false;  // the settings could not be saved at quit: status 1
+
+// Saves the settings when the run ends, however it ends; says so, naming the file, when that save fails.
+struct SaveAtQuit {
+  engine::Runtime& runtime;
+  ~SaveAtQuit() {
+    if (runtime.saveAtQuit()) return;
+    quitSaveFailed = true;
+    std::cerr << "barricade: the settings could not be saved to " << runtime.settings().file().string()
+              << " at quit";
+    if (int signal = engine::Runtime::quitSignal()) std::cerr << " (stopped by signal " << signal << ")";
+    std::cerr << ": what was set since the last save is lost\n";
+  }
+};
+
 int run(RuntimeOptions& options, const std::vector<engine::ScriptLine>& script) {
   if (logAds) SimpleLogger::Initialize();
   if (replayFile) return engine::Replay::play(options, *replayFile, std::cout, std::cerr);
   engine::Runtime runtime(options);
+  SaveAtQuit saveAtQuit{runtime};  // after the recording has finished, before the runtime goes
   if (autopilot) Autopilot::of(runtime.engine()).setOn(true);
   std::string error;
   auto recorder = recordFile ? engine::Recorder::open(runtime, *recordFile, error) : nullptr;
@@ -396,6 +415,8 @@ int main(int argc, char** argv) {
     status = 1;
   }
   status = checkedOutput(status);
+  // Never 0, nor 128+N, which says the settings were saved.
+  if (quitSaveFailed) return std::max(status, 1);
   // A stop signal cut the run short: say so in the status, whatever the remaining lines would have said.
   return engine::Runtime::quitSignal() ? signalStatus() : status;
 }

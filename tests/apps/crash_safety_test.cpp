@@ -209,28 +209,63 @@ TEST(CrashSafetyTest, AFullDiskStopsTheSaveWithAClearMessageAndLeavesTheStoreAsI
   expectSeeded(dir.path() / "after");
 }
 
-TEST(CrashSafetyTest, AReadOnlySaveFolderIsSaidOnceAndLeftAsItWas) {
-  testing_support::TempDir dir;
-  const fs::path save = dir.path() / "save";
-  seed(save, dir.path());
-  // Root writes wherever it likes: the game then runs as an ordinary user, the folder that user's.
+// Makes the seeded folder `save` read-only (0500) for the game; returns what runs the game as its player.
+// Root writes wherever it likes: the game then runs as an ordinary user, the folder that user's.
+std::function<void()> readOnlyForThePlayer(const fs::path& save, const fs::path& dir) {
   const bool root = ::geteuid() == 0;
   constexpr uid_t kNobody = 65534;
-  ::chmod(dir.path().c_str(), 0711);
+  ::chmod(dir.c_str(), 0711);
   if (root)
     for (const auto& p : {save, save / ".lock", save / "prefs.sqlite", save / "analytics.sqlite",
                           save / "barricade.log", save / "consent.json"})
       if (fs::exists(p)) {
-        ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0) << p;
+        EXPECT_EQ(::chown(p.c_str(), kNobody, kNobody), 0) << p;
       }
-  ASSERT_EQ(::chmod(save.c_str(), 0500), 0);
-  auto asPlayer = [root] {
+  EXPECT_EQ(::chmod(save.c_str(), 0500), 0);
+  return [root] {
     if (!root) return;
     setgroups(0, nullptr);
     if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
   };
-  const std::string prefs = readFile(save / "prefs.sqlite");
-  const std::string analytics = readFile(save / "analytics.sqlite");
+}
+
+// Every file of the folder by name, with its contents.
+std::map<std::string, std::string> contentsOf(const fs::path& save) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(save)) files[e.path().filename().string()] = readFile(e.path());
+  return files;
+}
+
+// The names of the files that differ between two folders' contents, with their sizes.
+std::string changed(const std::map<std::string, std::string>& was,
+                    const std::map<std::string, std::string>& now) {
+  std::string out;
+  auto size = [](const auto& files, const std::string& name) {
+    auto it = files.find(name);
+    return it == files.end() ? std::string("none") : std::to_string(it->second.size()) + " bytes";
+  };
+  std::map<std::string, int> names;
+  for (const auto& [name, text] : was) names[name] = 0;
+  for (const auto& [name, text] : now) names[name] = 0;
+  for (const auto& [name, unused] : names)
+    if (size(was, name) != size(now, name) || was.at(name) != now.at(name))
+      out += name + " (" + size(was, name) + ", now " + size(now, name) + ") ";
+  return out;
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(CrashSafetyTest, AReadOnlySaveFolderIsSaidOnceAndLeftAsItWas) {
+  testing_support::TempDir dir;
+  const fs::path save = dir.path() / "save";
+  seed(save, dir.path());
+  ASSERT_TRUE(fs::exists(save / "barricade.log"));
+  const auto asPlayer = readOnlyForThePlayer(save, dir.path());
+  const auto before = contentsOf(save);
 
   const fs::path script = dir.path() / "change.txt";
   std::ofstream(script) << "expect-int coins 7\nset-int coins 8\nsave\n";
@@ -248,7 +283,9 @@ TEST(CrashSafetyTest, AReadOnlySaveFolderIsSaidOnceAndLeftAsItWas) {
     const std::string errors = readFile(dir.path() / "errors.txt");
     if (status == 126) GTEST_SKIP() << "cannot run as an ordinary user here";
     EXPECT_EQ(status, 1) << errors;
-    EXPECT_NE(errors.find("Save folder " + save.string() + " cannot be written (Permission denied)"),
+    const std::string said = "Save folder " + save.string() + " cannot be written (Permission denied)";
+    EXPECT_EQ(countOf(errors, said), 1u) << errors;
+    EXPECT_NE(errors.find("nothing it saves now is kept, and its log is not written there"),
               std::string::npos)
         << errors;
     EXPECT_NE(errors.find("Cannot save settings to " + (save / "prefs.sqlite").string() +
@@ -257,11 +294,62 @@ TEST(CrashSafetyTest, AReadOnlySaveFolderIsSaidOnceAndLeftAsItWas) {
         << errors;
     EXPECT_NE(errors.find("line 3: save: the settings store could not be saved"), std::string::npos)
         << errors;
-    EXPECT_EQ(readFile(save / "prefs.sqlite"), prefs);
-    EXPECT_EQ(readFile(save / "analytics.sqlite"), analytics);
+    auto now = before;
+    if (!lockFile) now.erase(".lock");
+    EXPECT_EQ(changed(now, contentsOf(save)), "") << "files of the read-only folder changed";
   }
   ::chmod(save.c_str(), 0700);
   expectSeeded(save);
+}
+
+// What a script set without saving is saved when the game quits, at the script's end or on a stop signal.
+// When that save fails the game says so, naming the file, and the status is 1: never 0, nor 128+N ("saved").
+TEST(CrashSafetyTest, ASaveThatFailsAtQuitIsStatusOneAndNamesTheFile) {
+  struct Case {
+    const char* what;
+    bool readOnly;  // else a file-size limit
+    bool signal;    // stopped by SIGTERM while it waits
+  };
+  for (const Case& c :
+       {Case{"a file-size limit", false, false}, Case{"a file-size limit, stopped", false, true},
+        Case{"a read-only folder", true, false}, Case{"a read-only folder, stopped", true, true}}) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempDir dir;
+    const fs::path save = dir.path() / "save";
+    seed(save, dir.path());
+    std::function<void()> prepare = [] {
+      struct rlimit limit {
+        64 * 1024, 64 * 1024
+      };
+      setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    if (c.readOnly) prepare = readOnlyForThePlayer(save, dir.path());
+    const fs::path script = dir.path() / "quit.txt";
+    std::ofstream(script) << (c.readOnly ? "set-int coins 8\n"
+                                         : "set-string big \"" + std::string(200000, 'y') + "\"\n")
+                          << (c.signal ? "dump ads\nwait 100000\n" : "");
+    ::chmod(script.c_str(), 0644);
+    const fs::path errorsFile = dir.path() / "errors.txt";
+    Game game(save, script, errorsFile, {}, prepare);
+    if (c.signal) {
+      game.read(Clock::now() + std::chrono::seconds(60), 1);
+      ASSERT_EQ(game.lineCount(), 1u) << readFile(errorsFile);
+      kill(game.pid(), SIGTERM);
+    }
+    const int status = game.finish();
+    const std::string errors = readFile(errorsFile);
+    if (status == 126) GTEST_SKIP() << "cannot run as an ordinary user here";
+    EXPECT_EQ(status, 1) << errors;
+    EXPECT_NE(
+        errors.find("barricade: the settings could not be saved to " + (save / "prefs.sqlite").string()),
+        std::string::npos)
+        << errors;
+    if (c.signal) {
+      EXPECT_NE(errors.find("stopped by signal " + std::to_string(SIGTERM)), std::string::npos) << errors;
+    }
+    ::chmod(save.c_str(), 0700);
+    expectSeeded(save);
+  }
 }
 
 TEST(CrashSafetyTest, ASecondGameOnTheFolderIsRefusedAndTheFirstPlaysOnAndSaves) {

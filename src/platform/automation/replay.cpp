@@ -28,6 +28,7 @@
 #include "platform/sdk/consent_sdk.h"
 #include "platform/services/clock.h"
 #include "platform/services/log.h"
+#include "platform/services/save_dir.h"
 #include "platform/services/settings_store.h"
 #include "platform/services/text.h"
 
@@ -961,7 +962,7 @@ int Replay::play(RuntimeOptions options, const fs::path& file, std::ostream& out
     options.startScene = h["scene"].get<std::string>();
   else
     options.startScene.reset();
-  fs::create_directories(*options.saveDir, ec);
+  resolveSaveDir(options.saveDir);  // made owner-only, as the game makes its own; throws as the game does
   if (h.contains("consent") && h["consent"].is_string())
     std::ofstream(*options.saveDir / "consent.json") << h["consent"].get<std::string>();
 

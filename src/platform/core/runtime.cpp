@@ -101,7 +101,8 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   Log::setStderr(options_.logToStderr);
   saveDir_ = resolveSaveDir(options_.saveDir);
   saveDirLock_ = std::make_unique<SaveDirLock>(saveDir_);
-  Log::openFile(saveDir_ / "barricade.log");
+  // Nothing goes into a folder the game cannot save in, the log neither (the lock's warning says so).
+  if (!saveDirLock_->readOnly()) Log::openFile(saveDir_ / "barricade.log");
 
   if (options_.headless) {
     auto manual = std::make_unique<ManualClock>();
@@ -180,8 +181,13 @@ void Runtime::useBackends(const Backends& backends) {
   if (backends.audio) backends.audio->setMasterVolume(context.masterVolume);
 }
 
+bool Runtime::saveAtQuit() {
+  savedAtQuit_ = true;
+  return !settings_ || !settings_->hasUnsavedChanges() || settings_->Save();
+}
+
 Runtime::~Runtime() {
-  if (settings_ && settings_->hasUnsavedChanges()) settings_->Save();
+  if (!savedAtQuit_) saveAtQuit();
   engine_.reset();
   // Systems go after the engine: objects leaving the world at shutdown still report to them.
   systems_.clear();

@@ -66,7 +66,11 @@ class Runtime {
   // Opens the save folder, the log file, the settings store and the analytics store; reads the build list.
   // Throws std::runtime_error with a clear message when the save folder or the build list is unusable.
   explicit Runtime(RuntimeOptions options);
-  ~Runtime();  // saves unsaved settings, as at quit
+  ~Runtime();  // saves unsaved settings, as at quit, unless saveAtQuit() already tried
+
+  // Saves what is still unsaved, as the game does when it quits. False when that save failed (the store has
+  // logged why): what was set since the last save is lost, which the caller has to say.
+  bool saveAtQuit();
 
   Engine& engine() { return *engine_; }
   SettingsStore& settings() { return *settings_; }
@@ -114,6 +118,7 @@ class Runtime {
   std::unique_ptr<sdk::AdmobSdk> admob_;
   std::unique_ptr<sdk::ConsentSdk> consent_;
   FrameWatcher* watcher_ = nullptr;
+  bool savedAtQuit_ = false;
 };
 
 }  // namespace engine

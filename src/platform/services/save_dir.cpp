@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "platform/services/log.h"
@@ -68,30 +69,44 @@ std::filesystem::path resolveSaveDir(const std::optional<std::filesystem::path>&
   const auto status = std::filesystem::status(dir, ec);
   if (std::filesystem::is_directory(status)) {
     struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
-      if (!named && st.st_uid == ::geteuid())
+    if (::stat(dir.c_str(), &st) != 0) return dir;  // the store's own open says why
+    if (st.st_uid != ::geteuid())
+      throw std::runtime_error("Save folder " + dir.string() + " belongs to another user (uid " +
+                               std::to_string(st.st_uid) +
+                               "), who could change the game's files in it; give the game a folder of "
+                               "your own with --save-dir");
+    if ((st.st_mode & 077) != 0) {
+      if (!named) {
         ::chmod(dir.c_str(), st.st_mode & 0700);
-      else
+      } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        throw std::runtime_error(
+            "Save folder " + dir.string() + " can be written by other users (mode " + octal(st.st_mode) +
+            "), who could change the game's files in it; make it yours alone with chmod 700 " + dir.string() +
+            ", or give the game another folder with --save-dir");
+      } else {
         Log::warning("Save folder " + dir.string() + " is open to other users (mode " + octal(st.st_mode) +
                      "); the game's files in it are private to you");
+      }
     }
     return dir;
   }
   if (std::filesystem::exists(status)) throw fail("a file of that name is in the way");
 
-  std::filesystem::path leaf = dir.lexically_normal();
-  if (leaf.filename().empty()) leaf = leaf.parent_path();  // "a/b/" names b
-  if (leaf.has_parent_path()) {
-    std::filesystem::create_directories(leaf.parent_path(), ec);
-    if (ec) throw fail(ec.message());
-  }
-  if (::mkdir(leaf.c_str(), 0700) != 0) {
+  // Each folder made here, the parents too, is owner-only whatever the umask: made 0700 and set so, since
+  // the umask may have taken bits away (0700 itself, and no child could be made).
+  std::filesystem::path made;
+  for (const auto& part : dir.lexically_normal()) {
+    if (part.empty()) continue;  // "a/b/" ends in an empty part
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) == 0) {
+      ::chmod(made.c_str(), 0700);
+      continue;
+    }
     const int err = errno;
-    if (err == EEXIST && std::filesystem::is_directory(leaf, ec))
-      return dir;  // made by someone else meanwhile
+    if (err == EEXIST && std::filesystem::is_directory(made, ec)) continue;  // there, or made meanwhile
+    if (err == EEXIST) throw fail(made.string() + ": a file of that name is in the way");
     throw fail(std::strerror(err));
   }
-  ::chmod(leaf.c_str(), 0700);  // the umask may have taken bits away
   return dir;
 }
 
@@ -105,7 +120,8 @@ SaveDirLock::SaveDirLock(const std::filesystem::path& dir) {
   auto warnReadOnly = [&] {
     if (readOnly_)
       Log::warning("Save folder " + dir.string() + " cannot be written (" + readOnlyWhy +
-                   "): the game runs on what is saved there, but nothing it saves now is kept");
+                   "): the game runs on what is saved there, but nothing it saves now is kept, and its "
+                   "log is not written there");
   };
   const std::filesystem::path file = dir / ".lock";
   if (!readOnly_) makePrivateFile(file);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "support/run_game.h"
 #include "support/scratch_dir.h"
@@ -143,6 +144,89 @@ TEST(SaveDirTest, TheGameKeepsEveryFileOfItsSaveFolderToItsOwner) {
     EXPECT_EQ(modeOf(e.path()), 0600u) << e.path();
   }
   EXPECT_GE(files, 4);
+}
+
+std::string gameCommand(const std::filesystem::path& save) {
+  return std::string(BARRICADE_BINARY) + " --assets " BARRICADE_ASSETS_DIR " --save-dir " + save.string();
+}
+
+// A folder another user can write to, or one that is theirs, could hold anything by the time the game opens
+// its files: refused before anything is read or written there, with the folder and the fix named.
+TEST(SaveDirTest, AFolderOthersCanWriteIsRefusedAtStartWithTheFix) {
+  testing_support::TempDir dir;
+  std::ofstream(dir.path() / "play.txt") << "set-int coins 5\nsave\n";
+  constexpr uid_t kOther = 65534;
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool otherOwner;
+    const char* said;  // the fault, after the folder's name
+    const char* fix;   // DIR stands for the folder
+  };
+  for (const Case& c :
+       {Case{"group-writable", 0770, false, "can be written by other users (mode 0770)", "chmod 700 DIR"},
+        Case{"world-writable", 0703, false, "can be written by other users (mode 0703)", "chmod 700 DIR"},
+        Case{"sticky and world-writable", 01777, false, "can be written by other users (mode 1777)",
+             "chmod 700 DIR"},
+        Case{"another user's", 0700, true, "belongs to another user (uid 65534)", "--save-dir"}}) {
+    SCOPED_TRACE(c.what);
+    const auto save = dir.path() / ("case" + std::to_string(c.mode) + (c.otherOwner ? "other" : ""));
+    std::filesystem::create_directory(save);
+    ASSERT_EQ(::chmod(save.c_str(), c.mode), 0);
+    if (c.otherOwner && ::chown(save.c_str(), kOther, kOther) != 0)
+      GTEST_SKIP() << "cannot give a folder to another user here";  // the last case
+    const auto r = testing_support::runCommand(gameCommand(save) + " --script " +
+                                               (dir.path() / "play.txt").string() + " 2>&1");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Save folder " + save.string() + " " + c.said), std::string::npos) << r.out;
+    std::string fix = c.fix;
+    if (auto at = fix.find("DIR"); at != std::string::npos) fix.replace(at, 3, save.string());
+    EXPECT_NE(r.out.find(fix), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_empty(save)) << "the game wrote into a folder it refused";
+    EXPECT_EQ(modeOf(save), c.mode) << "the game changed the bits of a folder it refused";
+  }
+}
+
+// Every folder the game makes for itself, the save folder and each missing parent, is the player's alone,
+// whatever the umask says, and so is the one a replay makes.
+TEST(SaveDirTest, EveryFolderTheGameMakesIsOwnerOnlyWhateverTheUmask) {
+  testing_support::TempDir dir;
+  const auto script = dir.path() / "play.txt";
+  std::ofstream(script) << "set-int coins 5\nframes 3\nsave\n";
+  const auto recording = dir.path() / "run.replay";
+  const auto recorded =
+      testing_support::runCommand(gameCommand(dir.path() / "recorded") + " --quiet --record " +
+                                  recording.string() + " --script " + script.string() + " 2>&1");
+  ASSERT_EQ(recorded.status, 0) << recorded.out;
+  struct Case {
+    const char* what;
+    std::string env;                // before the command
+    std::string args;               // the game's options; ROOT stands for the case's folder
+    std::vector<std::string> made;  // below ROOT, every folder the game makes
+  };
+  const std::string play = " --script " + script.string();
+  const Case cases[] = {
+      {"--save-dir", "", "--save-dir ROOT/a/b/save" + play, {"a", "a/b", "a/b/save"}},
+      {"XDG_DATA_HOME", "XDG_DATA_HOME=ROOT/data", play, {"data", "data/barricade"}},
+      {"HOME", "XDG_DATA_HOME= HOME=ROOT", play, {".local", ".local/share", ".local/share/barricade"}},
+      {"--replay", "", "--replay " + recording.string() + " --save-dir ROOT/r/new", {"r", "r/new"}},
+  };
+  for (const char* umask : {"000", "022"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", umask " + umask);
+      const auto root = dir.path() / (std::string(c.what) + umask);
+      std::filesystem::create_directory(root);
+      auto fill = [&](std::string text) {
+        for (size_t at; (at = text.find("ROOT")) != std::string::npos;) text.replace(at, 4, root.string());
+        return text;
+      };
+      std::string cmd = "umask " + std::string(umask) + "; env " + fill(c.env) + " " + BARRICADE_BINARY +
+                        " --assets " BARRICADE_ASSETS_DIR " --quiet " + fill(c.args) + " 2>&1";
+      const auto r = testing_support::runCommand(cmd);
+      EXPECT_EQ(r.status, 0) << r.out;
+      for (const auto& m : c.made) EXPECT_EQ(modeOf(root / m), 0700u) << m;
+    }
+  }
 }
 
 TEST(SaveDirTest, ThrowsWhenTheFolderCannotBeMade) {
