@@ -26,6 +26,7 @@
 #include "platform/sdk/consent_sdk.h"
 #include "platform/services/clock.h"
 #include "platform/services/log.h"
+#include "platform/services/safe_file.h"
 #include "platform/services/settings_store.h"
 #include "platform/services/text.h"
 
@@ -816,6 +817,7 @@ int Replay::play(RuntimeOptions options, const fs::path& file, std::ostream& out
   else
     options.startScene.reset();
   fs::create_directories(*options.saveDir, ec);
+  refuseUnsafeFolderFiles(*options.saveDir, {"consent.json"});
   if (h.contains("consent") && h["consent"].is_string())
     std::ofstream(*options.saveDir / "consent.json") << h["consent"].get<std::string>();
 
