@@ -461,8 +461,9 @@ std::unique_ptr<Recorder> Recorder::open(Runtime& rt, const fs::path& file, std:
   r->firstEvent_ = static_cast<int>(rt.analytics().events().size());
   r->lastStore_ = state(rt, r->firstEvent_).store;
   json consent;
-  if (std::ifstream in(rt.saveDir() / "consent.json"); in)
-    consent = std::string(std::istreambuf_iterator<char>(in), {});
+  if (folderFileProblem(rt.saveDir() / "consent.json").empty())  // a pipe made since start is not waited on
+    if (std::ifstream in(rt.saveDir() / "consent.json"); in)
+      consent = std::string(std::istreambuf_iterator<char>(in), {});
   r->write({{"replay", kFormat},
             {"build", fingerprint(rt)},
             {"seed", sdk::AdProfile::kSeedBase},
