@@ -17,7 +17,7 @@ std::filesystem::path withSuffix(const std::filesystem::path& p, const std::stri
 }
 
 int openFolderFileOnly(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
-  // SQLite's own NOFOLLOW covers the database only; its journals are opened by name, links followed.
+  // SQLite's own NOFOLLOW covers the database only, and a pipe as its journal would hold the open forever.
   if (name && !folderFileProblem(name).empty()) {
     file->pMethods = nullptr;
     return SQLITE_CANTOPEN;
