@@ -28,6 +28,7 @@
 #include "platform/sdk/consent_sdk.h"
 #include "platform/services/clock.h"
 #include "platform/services/log.h"
+#include "platform/services/safe_file.h"
 #include "platform/services/save_dir.h"
 #include "platform/services/settings_store.h"
 #include "platform/services/text.h"
@@ -541,8 +542,9 @@ std::unique_ptr<Recorder> Recorder::open(Runtime& rt, const fs::path& file, std:
   r->firstEvent_ = static_cast<int>(rt.analytics().events().size());
   r->lastStore_ = state(rt, r->firstEvent_).store;
   json consent;
-  if (std::ifstream in(rt.saveDir() / "consent.json"); in)
-    consent = std::string(std::istreambuf_iterator<char>(in), {});
+  if (folderFileProblem(rt.saveDir() / "consent.json").empty())  // a pipe made since start is not waited on
+    if (std::ifstream in(rt.saveDir() / "consent.json"); in)
+      consent = std::string(std::istreambuf_iterator<char>(in), {});
   r->write({{"replay", kFormat},
             {"build", fingerprint(rt)},
             {"seed", sdk::AdProfile::kSeedBase},
@@ -963,6 +965,7 @@ int Replay::play(RuntimeOptions options, const fs::path& file, std::ostream& out
   else
     options.startScene.reset();
   resolveSaveDir(options.saveDir);  // made owner-only, as the game makes its own; throws as the game does
+  refuseUnsafeFolderFiles(*options.saveDir, {"consent.json"});
   if (h.contains("consent") && h["consent"].is_string())
     std::ofstream(*options.saveDir / "consent.json") << h["consent"].get<std::string>();
 

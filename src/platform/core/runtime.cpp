@@ -22,6 +22,7 @@
 #include "platform/sdk/unityads_sdk.h"
 #include "platform/services/clock.h"
 #include "platform/services/log.h"
+#include "platform/services/safe_file.h"
 #include "platform/services/save_dir.h"
 #include "platform/services/settings_store.h"
 #include "platform/ui/ui.h"
@@ -100,6 +101,10 @@ void Runtime::frame(double realDeltaSeconds) {
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   Log::setStderr(options_.logToStderr);
   saveDir_ = resolveSaveDir(options_.saveDir);
+  refuseUnsafeFolderFiles(
+      saveDir_, {".lock", "barricade.log", "prefs.sqlite", "prefs.sqlite-journal", "prefs.sqlite-wal",
+                 "prefs.sqlite-shm", "analytics.sqlite", "analytics.sqlite-journal", "analytics.sqlite-wal",
+                 "analytics.sqlite-shm", "consent.json", "consent.json.tmp"});
   saveDirLock_ = std::make_unique<SaveDirLock>(saveDir_);
   // Nothing goes into a folder the game cannot save in, the log neither (the lock's warning says so).
   if (!saveDirLock_->readOnly()) Log::openFile(saveDir_ / "barricade.log");

@@ -179,8 +179,9 @@ AnalyticsSdk::OpenResult AnalyticsSdk::openFile(const std::filesystem::path& fil
   };
   why.clear();
   makePrivateFile(file);
-  if ((rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)) !=
-      SQLITE_OK)
+  if ((rc = sqlite3_open_v2(file.c_str(), &db_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                            sqliteFolderVfs())) != SQLITE_OK)
     return fail(rc);
   busyWait_.attach(db_);
   if (!exec(db_, "PRAGMA synchronous=NORMAL")) return fail(sqlite3_errcode(db_));

@@ -1,7 +1,11 @@
 #include "platform/sdk/consent_sdk.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -9,6 +13,7 @@
 
 #include "platform/sdk/sdk_clock.h"
 #include "platform/services/log.h"
+#include "platform/services/safe_file.h"
 #include "platform/services/save_dir.h"
 #include "platform/services/text.h"
 
@@ -41,13 +46,22 @@ ConsentSdk::~ConsentSdk() = default;
 
 void ConsentSdk::read() {
   std::error_code ec;
-  if (!std::filesystem::exists(file_, ec)) return;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file_, ec))) return;
   makePrivateFile(file_);  // one an older game left readable by others
-  std::ifstream in(file_, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
+  std::string why;
+  const int fd = openFolderFile(file_, O_RDONLY, 0, why);
+  if (fd < 0) {
+    Log::error("Consent file " + file_.string() + " cannot be read (" + why + "); consent is asked again");
+    return;
+  }
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) text.append(buf, static_cast<size_t>(n));
+  ::close(fd);
   std::string error;
-  auto doc = engine::text::parseJson(text.str(), error);
+  auto doc = engine::text::parseJson(text, error);
   std::optional<ConsentStatus> status;
   if (doc && doc->is_object() && doc->contains("status") && (*doc)["status"].is_string())
     status = parseConsentStatus((*doc)["status"].get<std::string>());
@@ -67,11 +81,21 @@ void ConsentSdk::store() {
   auto tmp = file_;
   tmp += ".tmp";
   std::error_code ec;
-  {
-    makePrivateFile(tmp);
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << nlohmann::json{{"status", consentStatusName(status_)}}.dump() << '\n';
-    if (!out.flush()) ec = std::make_error_code(std::errc::io_error);
+  ::unlink(tmp.c_str());  // one a killed game left; a link there goes, never what it names
+  std::string why;
+  const int fd = openFolderFile(tmp, O_WRONLY | O_CREAT | O_EXCL, 0600, why);
+  if (fd < 0) {
+    ec = std::make_error_code(std::errc::io_error);
+  } else {
+    const std::string text = nlohmann::json{{"status", consentStatusName(status_)}}.dump() + "\n";
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 || done < text.size()) ec = std::make_error_code(std::errc::io_error);
   }
   if (!ec) std::filesystem::rename(tmp, file_, ec);
   if (ec) {

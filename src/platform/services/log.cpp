@@ -1,15 +1,21 @@
 #include "platform/services/log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "platform/services/safe_file.h"
 #include "platform/services/save_dir.h"
 #include "platform/services/text.h"
 
@@ -60,6 +66,25 @@ std::string utcTimestamp() {
   return buf;
 }
 
+// The file's text also has the shell's quote, chaining, substitution and redirection bytes escaped, so a
+// line read by a shell cannot run a command. Control bytes are escaped already.
+std::string storedText(std::string_view msg) {
+  static constexpr std::string_view kShell = "\"'`;$|&<>";
+  if (msg.find_first_of(kShell) == std::string_view::npos) return std::string(msg);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(msg.size() + 16);
+  for (char c : msg) {
+    if (kShell.find(c) == std::string_view::npos) {
+      out += c;
+    } else {
+      const auto b = static_cast<unsigned char>(c);
+      out += {'\\', 'x', kHex[b >> 4], kHex[b & 0xF]};
+    }
+  }
+  return out;
+}
+
 void emit(LogType type, std::string_view msg, std::string_view stackTrace) {
   State& s = state();
   std::lock_guard lock(s.outMutex);
@@ -72,10 +97,11 @@ void emit(LogType type, std::string_view msg, std::string_view stackTrace) {
   }
   if (s.file) {
     const std::string stamp = utcTimestamp();
-    std::fprintf(s.file, "%s [%.*s] %.*s\n", stamp.c_str(), static_cast<int>(label.size()), label.data(),
-                 static_cast<int>(msg.size()), msg.data());
+    const std::string stored = storedText(msg);
+    std::fprintf(s.file, "%s [%.*s] %s\n", stamp.c_str(), static_cast<int>(label.size()), label.data(),
+                 stored.c_str());
     if (!stackTrace.empty())
-      std::fprintf(s.file, "%.*s\n", static_cast<int>(stackTrace.size()), stackTrace.data());
+      std::fprintf(s.file, "%s\n", storedText(text::escapeControl(stackTrace)).c_str());
     std::fflush(s.file);  // a crash right after must not lose the line
   }
   s.recent.push_back(LogLine{type, std::string(msg)});
@@ -175,13 +201,22 @@ void Log::unsubscribe(int id) {
 
 void Log::openFile(const std::filesystem::path& file) {
   makePrivateFile(file);
-  std::FILE* f = std::fopen(file.c_str(), "a");
+  std::string why;
+  std::FILE* f = nullptr;
+  if (const int fd = openFolderFile(file, O_WRONLY | O_APPEND | O_CREAT, 0600, why); fd >= 0) {
+    f = ::fdopen(fd, "a");
+    if (!f) {
+      why = std::strerror(errno);
+      ::close(fd);
+    }
+  }
   {
     std::lock_guard lock(state().outMutex);
     if (state().file) std::fclose(state().file);
     state().file = f;
   }
-  if (!f) error("Cannot open log file " + file.string());
+  if (!f)
+    error("Cannot open log file " + file.string() + " (" + why + "); the game goes on without a log file");
 }
 
 void Log::closeFile() {

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/services/log.h"
+#include "platform/services/safe_file.h"
 
 namespace engine {
 namespace {
@@ -36,13 +37,14 @@ std::string octal(mode_t mode) {
 }  // namespace
 
 bool makePrivateFile(const std::filesystem::path& file) {
-  // A link is left as it is: whatever it points to is not the game's to change.
+  // A link, symbolic or hard, is left as it is: whatever it points to is not the game's to change.
   constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | kFlags, 0600);
   if (fd < 0 && errno != ELOOP) fd = ::open(file.c_str(), O_RDONLY | kFlags);  // a read-only file or folder
   if (fd < 0) return errno == ELOOP;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0177) != 0)
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid() &&
+      (st.st_mode & 0177) != 0)
     ::fchmod(fd, st.st_mode & 0600);
   ::close(fd);
   return true;
@@ -125,15 +127,16 @@ SaveDirLock::SaveDirLock(const std::filesystem::path& dir) {
   };
   const std::filesystem::path file = dir / ".lock";
   if (!readOnly_) makePrivateFile(file);
-  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);  // a lock needs no write access
+  std::string why;
+  fd_ = openFolderFile(file, O_RDWR | O_CREAT, 0600, why);
+  if (fd_ < 0 && errno != 0) fd_ = openFolderFile(file, O_RDONLY, 0, why);  // a lock needs no write access
   if (fd_ < 0 && readOnly_ && errno == ENOENT) {
     warnReadOnly();
     return;
   }
   if (fd_ < 0)
     throw std::runtime_error("Cannot lock the save folder " + dir.string() + ": " + file.string() + ": " +
-                             std::strerror(errno));
+                             why);
   int rc;
   while ((rc = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
   }

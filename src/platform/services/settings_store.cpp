@@ -97,7 +97,9 @@ SettingsStore::OpenResult SettingsStore::openAndLoad(std::string& why) {
     return OpenResult::Unreadable;
   };
   makePrivateFile(file_);  // SQLite gives its journal the same bits
-  int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc =
+      sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                      sqliteFolderVfs());
   if (rc != SQLITE_OK) return fail(rc);
   busyWait_.attach(db_);
   // A rollback journal with full syncs: a crash mid-save leaves a hot journal that the next open rolls back.

@@ -7,6 +7,7 @@
 
 #include "platform/services/clock.h"
 #include "platform/services/log.h"
+#include "platform/services/safe_file.h"
 
 namespace engine {
 namespace {
@@ -15,7 +16,29 @@ std::filesystem::path withSuffix(const std::filesystem::path& p, const std::stri
   return p.parent_path() / (p.filename().string() + suffix);
 }
 
+int openFolderFileOnly(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  // SQLite's own NOFOLLOW covers the database only, and a pipe as its journal would hold the open forever.
+  if (name && !folderFileProblem(name).empty()) {
+    file->pMethods = nullptr;
+    return SQLITE_CANTOPEN;
+  }
+  auto* system = static_cast<sqlite3_vfs*>(vfs->pAppData);
+  return system->xOpen(system, name, file, flags, outFlags);
+}
+
 }  // namespace
+
+const char* sqliteFolderVfs() {
+  static const char* const name = [] {
+    static sqlite3_vfs vfs = *sqlite3_vfs_find(nullptr);
+    vfs.pAppData = sqlite3_vfs_find(nullptr);
+    vfs.zName = "barricade-folder";
+    vfs.xOpen = openFolderFileOnly;
+    sqlite3_vfs_register(&vfs, 0);
+    return vfs.zName;
+  }();
+  return name;
+}
 
 void SqliteBusyWait::attach(sqlite3* db) {
   sqlite3_busy_handler(db, &SqliteBusyWait::onBusy, this);

@@ -26,6 +26,11 @@ class SqliteBusyWait {
   std::chrono::steady_clock::time_point since_;
 };
 
+// The name of a SQLite VFS for files of the save folder, for sqlite3_open_v2 (with SQLITE_OPEN_NOFOLLOW):
+// the system's own, except that no file it opens (the database, its journal, WAL or shared memory) may be a
+// link, a pipe or device, or a file with another name; such a file fails to open with SQLITE_CANTOPEN.
+const char* sqliteFolderVfs();
+
 // True for the SQLite result codes that mean the file is locked by someone else.
 bool sqliteBusy(int rc);
 // True for the SQLite result codes that mean the bytes on disk are not a database we can read.
