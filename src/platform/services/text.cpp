@@ -89,6 +89,21 @@ namespace {
 
 using nlohmann::json;
 
+// A parse error's own words with the token it quotes ("last read: '...'", "number overflow parsing '...'")
+// cut short: the token is the input itself and may be a whole line of it.
+std::string parseMessage(std::string_view what) {
+  constexpr size_t kTokenRoom = 40;
+  const size_t open = what.find('\'');
+  if (open == std::string_view::npos) return excerpt(what, 400);
+  size_t close = what.rfind("'; ");
+  if (close == std::string_view::npos || close <= open) close = what.rfind('\'');
+  if (close <= open) close = what.size();
+  std::string out = excerpt(what.substr(0, open + 1), 200);
+  out += excerpt(what.substr(open + 1, close - open - 1), kTokenRoom);
+  out += excerpt(what.substr(close), 200);
+  return out;
+}
+
 // Builds the document like json::parse and stops at nesting beyond the limit as it is read.
 class DepthLimitedSax {
  public:
@@ -110,7 +125,7 @@ class DepthLimitedSax {
   bool end_array() { return --depth_, dom_.end_array(); }
   template <class E>
   bool parse_error(std::size_t, const std::string&, const E& e) {
-    error = std::string("not valid JSON: ") + e.what();
+    error = "not valid JSON: " + parseMessage(e.what());
     return false;
   }
 
@@ -138,7 +153,7 @@ std::optional<json> parseJson(std::string_view text, std::string& error, int max
     if (json::sax_parse(text.data(), text.data() + text.size(), &sax) && sax.error.empty()) return result;
     error = sax.error.empty() ? "not valid JSON" : sax.error;
   } catch (const std::exception& e) {
-    error = std::string("not valid JSON: ") + e.what();
+    error = "not valid JSON: " + parseMessage(e.what());
   }
   return std::nullopt;
 }

@@ -70,6 +70,20 @@ TEST(TextTest, JsonLineNeverThrowsAndIsAlwaysUtf8OnOneLine) {
 
 // Every dump a script can ask for goes through jsonLine: bad bytes in a stored value, a logged line or an
 // analytics row are escaped, and later dumps still work.
+TEST(TextTest, AParseErrorQuotesOnlyTheStartOfWhatItRead) {
+  // A token of any length ends up in the parser's own message ("last read: '...'").
+  for (const std::string& text : {"{\"a\"" + std::string(5000, '\t') + "e}", "{\"a\":" + std::string(5000, '7') + "x}",
+                                  "[\"" + std::string(5000, 'q')}) {
+    std::string error;
+    EXPECT_FALSE(parseJson(text, error));
+    EXPECT_EQ(error.rfind("not valid JSON: ", 0), 0u) << error;
+    EXPECT_LT(error.size(), 400u) << error;
+  }
+  std::string error;
+  EXPECT_FALSE(parseJson("{\"a\" 1}", error));
+  EXPECT_NE(error.find("expected ':'"), std::string::npos) << error;
+}
+
 TEST(TextTest, DumpsOfTextThatIsNotUtf8GoOn) {
   testing_support::TempDir dir;
   const auto r = testing_support::runGame("",
