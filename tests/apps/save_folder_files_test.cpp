@@ -10,17 +10,13 @@
 #include <string>
 
 #include "support/run_game.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using engine::test::readFile;
 
 enum class Kind { LinkToFile, LinkToNothing, HardLink, Fifo, Folder };
 

@@ -9,17 +9,13 @@
 #include <string>
 
 #include "support/run_game.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 using testing_support::runGame;
 
-std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using engine::test::readFile;
 
 TEST(ScriptReachTest, AScriptWritesOnlyPngFilesItNamesAndLoadsOnlyScenesOfTheBuildList) {
   testing_support::TempDir dir;

@@ -8,6 +8,7 @@
 
 #include "platform/content/content.h"
 #include "platform/services/log.h"
+#include "support/scratch_dir.h"
 #include "support/test_world.h"
 
 using namespace engine;
@@ -15,12 +16,7 @@ using nlohmann::json;
 
 namespace {
 
-std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using engine::test::readFile;
 
 // Every value of the document, parents before children.
 void collect(json& j, std::vector<json*>& out) {

@@ -16,6 +16,7 @@
 #include "platform/services/log.h"
 #include "platform/services/save_dir.h"
 #include "platform/services/settings_store.h"
+#include "support/scratch_dir.h"
 #include "support/test_world.h"
 
 using namespace engine;
@@ -24,12 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using engine::test::readFile;
 
 void useStore(const fs::path& dir) {
   try {
