@@ -49,9 +49,14 @@ bool tooCloseToZero(double d, double smallest) {
   return d != 0 && std::fabs(d) < smallest;
 }
 
+// A value in a check's message, in quotes: at most its start, since a value may be a whole line of any length.
+std::string quoted(const std::string& s) {
+  return "\"" + text::excerpt(s, 80) + "\"";
+}
+
 std::string numberError(const std::string& s, double& d) {
-  if (!parseDouble(s, d)) return "\"" + s + "\" is not a number";
-  if (tooCloseToZero(d, std::numeric_limits<double>::min())) return "\"" + s + "\" is too close to 0";
+  if (!parseDouble(s, d)) return quoted(s) + " is not a number";
+  if (tooCloseToZero(d, std::numeric_limits<double>::min())) return quoted(s) + " is too close to 0";
   return "";
 }
 
@@ -294,26 +299,26 @@ std::string Automation::checkNumber(const std::string& s) {
 
 std::string Automation::checkInt(const std::string& s) {
   int i;
-  return parseInt(s, i) ? "" : "\"" + s + "\" is not a whole number";
+  return parseInt(s, i) ? "" : quoted(s) + " is not a whole number";
 }
 
 std::string Automation::checkFloat(const std::string& s) {
   double d;
   if (std::string e = numberError(s, d); !e.empty()) return e;
-  if (tooCloseToZero(d, std::numeric_limits<float>::min())) return "\"" + s + "\" is too close to 0";
-  return std::fabs(d) <= std::numeric_limits<float>::max() ? "" : "\"" + s + "\" is out of range";
+  if (tooCloseToZero(d, std::numeric_limits<float>::min())) return quoted(s) + " is too close to 0";
+  return std::fabs(d) <= std::numeric_limits<float>::max() ? "" : quoted(s) + " is out of range";
 }
 
 std::string Automation::checkCount(const std::string& s) {
   int i;
-  if (!parseInt(s, i)) return "\"" + s + "\" is not a whole number";
-  return i >= 0 ? "" : "\"" + s + "\" is negative";
+  if (!parseInt(s, i)) return quoted(s) + " is not a whole number";
+  return i >= 0 ? "" : quoted(s) + " is negative";
 }
 
 std::string Automation::checkFrames(const std::string& s) {
   if (std::string e = checkCount(s); !e.empty()) return e;
   if (std::stoll(s) > kMaxFrames)
-    return "\"" + s + "\" is more frames than one week (" + std::to_string(kMaxFrames) + " at 60 a second)";
+    return quoted(s) + " is more frames than one week (" + std::to_string(kMaxFrames) + " at 60 a second)";
   return "";
 }
 
@@ -321,7 +326,7 @@ std::string Automation::checkSeconds(const std::string& s) {
   double d;
   if (std::string e = numberError(s, d); !e.empty()) return e;
   if (d < 0 || d > kMaxSeconds)
-    return "\"" + s + "\" is not a time from 0 to " + std::to_string(static_cast<int>(kMaxSeconds)) +
+    return quoted(s) + " is not a time from 0 to " + std::to_string(static_cast<int>(kMaxSeconds)) +
            " seconds (one week)";
   return "";
 }
@@ -329,11 +334,11 @@ std::string Automation::checkSeconds(const std::string& s) {
 std::string Automation::checkTolerance(const std::string& s) {
   double d;
   if (std::string e = numberError(s, d); !e.empty()) return e;
-  return d >= 0 ? "" : "\"" + s + "\" is a negative tolerance";
+  return d >= 0 ? "" : quoted(s) + " is a negative tolerance";
 }
 
 std::string Automation::checkBool(const std::string& s) {
-  return s == "true" || s == "false" ? "" : "\"" + s + "\" is not true or false";
+  return s == "true" || s == "false" ? "" : quoted(s) + " is not true or false";
 }
 
 json Automation::storeEntries(const SettingsStore& store) {
@@ -361,7 +366,7 @@ std::string Automation::checkPngFile(const std::string& s) {
   auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
   bool png = name.size() > 4;
   for (size_t i = 0; png && i < 4; ++i) png = lower(name[name.size() - 4 + i]) == ".png"[i];
-  return png ? "" : "\"" + s + "\" is not a file name ending in .png";
+  return png ? "" : quoted(s) + " is not a file name ending in .png";
 }
 
 bool Automation::tokenize(const std::string& line, std::vector<std::string>& words, std::string& error) {

@@ -261,15 +261,16 @@ std::string checkChange(const json& j, std::vector<std::string>& out) {
     out.push_back(w.get<std::string>());
   }
   auto it = changes().find(out[0]);
-  if (it == changes().end()) return "unknown change \"" + out[0] + "\"";
+  if (it == changes().end()) return "unknown change \"" + text::excerpt(out[0], 40) + "\"";
   if (out.size() != it->second.args + 1) return "\"" + out[0] + "\" has the wrong number of words";
   const std::string& w = out[0];
   if (w == "set-int") return Automation::checkInt(out[2]);
   if (w == "set-float") return Automation::checkFloat(out[2]);
-  if (w == "clock" && !DateTime::parse(out[1])) return "\"" + out[1] + "\" is not a date and time";
+  if (w == "clock" && !DateTime::parse(out[1]))
+    return "\"" + text::excerpt(out[1], 40) + "\" is not a date and time";
   if ((w == "app-state" && out[1] != "foreground" && out[1] != "background") ||
       (w == "consent" && out[1] != "accept" && out[1] != "deny"))
-    return "\"" + w + " " + out[1] + "\" is not a change";
+    return "\"" + w + " " + text::excerpt(out[1], 40) + "\" is not a change";
   return "";
 }
 
