@@ -90,9 +90,7 @@ Component* findComponent(GameObject* g, const std::string& type) {
 // The first characters of a script's value, for a message: a value may be a whole line of any length.
 std::string excerpt(const std::string& s, size_t length = 80) {
   if (s.size() <= length) return s;
-  size_t cut = length;
-  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
-  return s.substr(0, cut) + "... (" + std::to_string(s.size()) + " bytes)";
+  return text::excerpt(s, length) + " (" + std::to_string(s.size()) + " bytes)";
 }
 
 // A script line in a message: its command and the start of its arguments.
