@@ -294,10 +294,13 @@ expect-field doubleCoins Button interactable true
   ASSERT_EQ(r.status, 0) << r.out;
   const auto dumps = sceneDumps(r.out);
   ASSERT_EQ(dumps.size(), 1u);
+  int labels = 0;
   for (const auto& object : dumps[0]) {
-    if (object["path"] != "PanelCanvas/Failedpanel/nonRevive/Bottom/skipLevel/Label") continue;
+    if (object["path"] != "PanelCanvas/Failedpanel/Safe/nonRevive/Bottom/Buttons/skipLevel/Label") continue;
+    ++labels;
     EXPECT_LT(float(object["color"][3]), 0.7f) << object.dump();
   }
+  EXPECT_EQ(labels, 1) << r.out;
 }
 
 }  // namespace
