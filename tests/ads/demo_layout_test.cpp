@@ -2,6 +2,8 @@
 // screen shapes of the phones it runs on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -17,9 +19,6 @@ using nlohmann::json;
 struct Box {
   double x, y, w, h;
   bool intersects(const Box& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
-  bool inside(double width, double height) const {
-    return x >= 0 && y >= 0 && x + w <= width && y + h <= height;
-  }
 };
 
 Box boxOf(const json& line) {
@@ -46,52 +45,84 @@ std::vector<std::string> buttonsOfTheScene() {
 
 }  // namespace
 
+// One run shows both adverts, then lays the panel out at every shape, with no safe area and with a notch's
+// strips (8 % of the shorter side left and right, 4 % at the bottom), and dumps it each time.
 TEST(DemoLayoutTest, NoControlIsUnderTheBannerOrTheMRecAtAnyScreenShape) {
   const std::vector<std::string> buttons = buttonsOfTheScene();
   ASSERT_EQ(buttons.size(), 8u);
   struct Shape {
     int width, height;
+    bool safe;
+    Box area() const {
+      const double s = std::min(width, height), side = std::round(s * 0.08), bottom = std::round(s * 0.04);
+      return safe ? Box{side, bottom, width - 2 * side, height - bottom} : Box{0, 0, double(width), double(height)};
+    }
+    std::string name() const {
+      return std::to_string(width) + "x" + std::to_string(height) + (safe ? " with a safe area" : "");
+    }
   };
-  for (Shape s : {Shape{1920, 1080}, Shape{2400, 1080}, Shape{1024, 768}}) {
-    SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
-    testing_support::TempDir dir;
-    const std::string size = std::to_string(s.width) + " " + std::to_string(s.height);
-    testing_support::GameRun r = testing_support::runGame(
-        "--scene AdTest --ads all=fill",
-        "screen-size " + size +
-            "\nwait 5\nexpect-scene AdTest\ntap showBanner\ntap showMRec\nwait 0.5\ndump scene\n"
-            "tap hideMRec\ntap hideBanner\nwait 0.5\nexpect-ad none\ndump ads\n",
-        dir);
+  std::vector<Shape> shapes;
+  for (auto [w, h] : {std::pair{854, 480}, {1280, 720}, {1024, 768}, {2048, 1536}, {1920, 1080}, {2400, 1080},
+                      {2560, 1080}, {3200, 1440}})
+    for (bool safe : {false, true}) shapes.push_back({w, h, safe});
 
+  std::string script = "wait 5\nexpect-scene AdTest\ntap showBanner\ntap showMRec\nwait 0.5\n";
+  for (const Shape& s : shapes) {
+    const Box a = s.area();
+    script += "screen-size " + std::to_string(s.width) + " " + std::to_string(s.height) + "\n";
+    script += "safe-area " + std::to_string(int(a.x)) + " 0 " + std::to_string(int(a.x)) + " " +
+              std::to_string(int(a.y)) + "\nframes 1\ndump scene\n";
+  }
+  script += "screen-size 1920 1080\nsafe-area 0 0 0 0\nframes 1\ntap hideMRec\ntap hideBanner\nwait 0.5\n"
+            "expect-ad none\ndump ads\n";
+  testing_support::TempDir dir;
+  testing_support::GameRun r = testing_support::runGame("--scene AdTest --ads all=fill", script, dir);
+  ASSERT_EQ(r.status, 0) << r.out;
+
+  // The dumps in order; each starts again at the scene's first object.
+  struct Dump {
     std::vector<Box> adverts;
     std::vector<std::pair<std::string, Box>> controls;
-    std::string adsAfterHiding;
-    std::istringstream in(r.out);
-    for (std::string text; std::getline(in, text);) {
-      if (text.starts_with("{\"banners\"")) adsAfterHiding = text;
-      if (!text.starts_with("{\"active\"")) continue;
-      json line = json::parse(text);
-      const std::string path = line.value("path", "");
-      if (path.starts_with("AdOverlay/AdBanner ") && std::count(path.begin(), path.end(), '/') == 1)
-        adverts.push_back(boxOf(line));
-      for (const std::string& b : buttons)
-        if (path == "Canvas/" + b) controls.emplace_back(b, boxOf(line));
+  };
+  std::vector<Dump> dumps;
+  std::string first, adsAfterHiding;
+  std::istringstream in(r.out);
+  for (std::string text; std::getline(in, text);) {
+    if (text.starts_with("{\"banners\"")) adsAfterHiding = text;
+    if (!text.starts_with("{\"active\"")) continue;
+    json line = json::parse(text);
+    const std::string path = line.value("path", "");
+    if (dumps.empty() || path == first) {
+      first = path;
+      dumps.emplace_back();
     }
-    ASSERT_EQ(adverts.size(), 2u) << r.out;  // the banner and the MREC
-    ASSERT_EQ(controls.size(), buttons.size()) << r.out;
-    for (const auto& [name, box] : controls) {
-      EXPECT_TRUE(box.inside(s.width, s.height)) << name;
-      for (const Box& advert : adverts) EXPECT_FALSE(box.intersects(advert)) << name << " is under an advert";
-      for (const auto& [other, otherBox] : controls) {
+    if (path.starts_with("AdOverlay/AdBanner ") && std::count(path.begin(), path.end(), '/') == 1)
+      dumps.back().adverts.push_back(boxOf(line));
+    for (const std::string& b : buttons)
+      if (path.starts_with("Canvas/") && path.ends_with("/" + b)) dumps.back().controls.emplace_back(b, boxOf(line));
+  }
+  ASSERT_EQ(dumps.size(), shapes.size()) << r.out;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    const Shape& s = shapes[i];
+    SCOPED_TRACE(s.name());
+    const Dump& d = dumps[i];
+    ASSERT_EQ(d.adverts.size(), 2u) << r.out;  // the banner and the MREC
+    ASSERT_EQ(d.controls.size(), buttons.size()) << r.out;
+    const Box area = s.area();
+    const double minimum = std::min(s.width, s.height) / 12.0 - 0.5;  // a fingertip
+    for (const auto& [name, box] : d.controls) {
+      EXPECT_TRUE(box.x >= area.x - 0.5 && box.y >= area.y - 0.5 && box.x + box.w <= area.x + area.w + 0.5 &&
+                  box.y + box.h <= area.y + area.h + 0.5)
+          << name << " leaves the safe area";
+      EXPECT_TRUE(box.w >= minimum && box.h >= minimum) << name << " is " << box.w << "x" << box.h;
+      for (const Box& advert : d.adverts) EXPECT_FALSE(box.intersects(advert)) << name << " is under an advert";
+      for (const auto& [other, otherBox] : d.controls) {
         if (other != name) {
           EXPECT_FALSE(box.intersects(otherBox)) << name << " overlaps " << other;
         }
       }
     }
-    // Both hide buttons could be pressed: nothing is left on the screen.
-    EXPECT_EQ(r.status, 0) << r.out;
-    if (r.status == 0) {
-      EXPECT_EQ(json::parse(adsAfterHiding)["banners"], json::array()) << adsAfterHiding;
-    }
   }
+  // Both hide buttons could be pressed: nothing is left on the screen.
+  EXPECT_EQ(json::parse(adsAfterHiding)["banners"], json::array()) << adsAfterHiding;
 }
