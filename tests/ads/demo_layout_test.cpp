@@ -55,15 +55,22 @@ TEST(DemoLayoutTest, NoControlIsUnderTheBannerOrTheMRecAtAnyScreenShape) {
     bool safe;
     Box area() const {
       const double s = std::min(width, height), side = std::round(s * 0.08), bottom = std::round(s * 0.04);
-      return safe ? Box{side, bottom, width - 2 * side, height - bottom} : Box{0, 0, double(width), double(height)};
+      return safe ? Box{side, bottom, width - 2 * side, height - bottom}
+                  : Box{0, 0, double(width), double(height)};
     }
     std::string name() const {
       return std::to_string(width) + "x" + std::to_string(height) + (safe ? " with a safe area" : "");
     }
   };
   std::vector<Shape> shapes;
-  for (auto [w, h] : {std::pair{854, 480}, {1280, 720}, {1024, 768}, {2048, 1536}, {1920, 1080}, {2400, 1080},
-                      {2560, 1080}, {3200, 1440}})
+  for (auto [w, h] : {std::pair{854, 480},
+                      {1280, 720},
+                      {1024, 768},
+                      {2048, 1536},
+                      {1920, 1080},
+                      {2400, 1080},
+                      {2560, 1080},
+                      {3200, 1440}})
     for (bool safe : {false, true}) shapes.push_back({w, h, safe});
 
   std::string script = "wait 5\nexpect-scene AdTest\ntap showBanner\ntap showMRec\nwait 0.5\n";
@@ -73,8 +80,9 @@ TEST(DemoLayoutTest, NoControlIsUnderTheBannerOrTheMRecAtAnyScreenShape) {
     script += "safe-area " + std::to_string(int(a.x)) + " 0 " + std::to_string(int(a.x)) + " " +
               std::to_string(int(a.y)) + "\nframes 1\ndump scene\n";
   }
-  script += "screen-size 1920 1080\nsafe-area 0 0 0 0\nframes 1\ntap hideMRec\ntap hideBanner\nwait 0.5\n"
-            "expect-ad none\ndump ads\n";
+  script +=
+      "screen-size 1920 1080\nsafe-area 0 0 0 0\nframes 1\ntap hideMRec\ntap hideBanner\nwait 0.5\n"
+      "expect-ad none\ndump ads\n";
   testing_support::TempDir dir;
   testing_support::GameRun r = testing_support::runGame("--scene AdTest --ads all=fill", script, dir);
   ASSERT_EQ(r.status, 0) << r.out;
@@ -99,7 +107,8 @@ TEST(DemoLayoutTest, NoControlIsUnderTheBannerOrTheMRecAtAnyScreenShape) {
     if (path.starts_with("AdOverlay/AdBanner ") && std::count(path.begin(), path.end(), '/') == 1)
       dumps.back().adverts.push_back(boxOf(line));
     for (const std::string& b : buttons)
-      if (path.starts_with("Canvas/") && path.ends_with("/" + b)) dumps.back().controls.emplace_back(b, boxOf(line));
+      if (path.starts_with("Canvas/") && path.ends_with("/" + b))
+        dumps.back().controls.emplace_back(b, boxOf(line));
   }
   ASSERT_EQ(dumps.size(), shapes.size()) << r.out;
   for (size_t i = 0; i < shapes.size(); ++i) {
@@ -115,7 +124,8 @@ TEST(DemoLayoutTest, NoControlIsUnderTheBannerOrTheMRecAtAnyScreenShape) {
                   box.y + box.h <= area.y + area.h + 0.5)
           << name << " leaves the safe area";
       EXPECT_TRUE(box.w >= minimum && box.h >= minimum) << name << " is " << box.w << "x" << box.h;
-      for (const Box& advert : d.adverts) EXPECT_FALSE(box.intersects(advert)) << name << " is under an advert";
+      for (const Box& advert : d.adverts)
+        EXPECT_FALSE(box.intersects(advert)) << name << " is under an advert";
       for (const auto& [other, otherBox] : d.controls) {
         if (other != name) {
           EXPECT_FALSE(box.intersects(otherBox)) << name << " overlaps " << other;

@@ -1,6 +1,9 @@
 // The level scenes played through the headless binary, as a script author would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -41,13 +44,15 @@ bool overlap(const nlohmann::json& a, const nlohmann::json& b) {
   return ax < bx + bw && bx < ax + aw && ay < by + bh && by < ay + ah;
 }
 
+// What a player presses in the HUD and the panels.
+const std::set<std::string> kControls = {"pause",         "setting",   "gear",        "gas",    "brake",
+                                         "steeringWheel", "steerLeft", "steerRight",  "resume", "restart",
+                                         "menu",          "next",      "doubleCoins", "revive", "noThanks",
+                                         "skipLevel",     "skip"};
+
 // Each text drawn over a control it does not belong to, as "TEXT over PATH", and each advert box over a
 // control, as "advert NAME over PATH".
 std::vector<std::string> textsOverControls(const SceneDump& dump) {
-  static const std::set<std::string> kControls = {
-      "pause",       "setting",    "gear",     "gas",       "brake", "steeringWheel",
-      "steerLeft",   "steerRight", "resume",   "restart",   "menu",  "next",
-      "doubleCoins", "revive",     "noThanks", "skipLevel", "skip"};
   std::vector<std::string> found;
   for (const auto& control : dump) {
     if (!kControls.count(control["name"]) || !control.contains("rect")) continue;
@@ -63,6 +68,31 @@ std::vector<std::string> textsOverControls(const SceneDump& dump) {
       else if (!ad && cover.contains("text") && cover["text"] != "" && coverPath.rfind(path + "/", 0) != 0)
         what = cover["text"];
       if (!what.empty() && overlap(cover["rect"], control["rect"])) found.push_back(what + " over " + path);
+    }
+  }
+  return found;
+}
+
+// Each control reaching past the safe area [x, y, w, h], and each pair of controls that share more than a
+// pixel each way, by path.
+std::vector<std::string> misplacedControls(const SceneDump& dump, const std::array<float, 4>& safe) {
+  std::vector<std::pair<std::string, nlohmann::json>> controls;
+  for (const auto& object : dump)
+    if (kControls.count(object["name"]) && object.contains("rect") &&
+        !object["path"].get<std::string>().starts_with("AdOverlay/"))
+      controls.emplace_back(object["path"], object["rect"]);
+  std::vector<std::string> found;
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const auto& [path, r] = controls[i];
+    const float x = r[0], y = r[1], w = r[2], h = r[3];
+    if (x < safe[0] - 1 || y < safe[1] - 1 || x + w > safe[0] + safe[2] + 1 || y + h > safe[1] + safe[3] + 1)
+      found.push_back(path + " leaves the safe area");
+    for (size_t j = i + 1; j < controls.size(); ++j) {
+      const auto& [other, o] = controls[j];
+      const float ox = o[0], oy = o[1], ow = o[2], oh = o[3];
+      const bool shared =
+          std::min(x + w, ox + ow) - std::max(x, ox) > 1 && std::min(y + h, oy + oh) - std::max(y, oy) > 1;
+      if (shared) found.push_back(path + " overlaps " + other);
     }
   }
   return found;
@@ -180,10 +210,30 @@ expect-scene Level
 }
 
 // The big result caption, the panels and the medium-rectangle advert they show leave every control clear on
-// the shapes a phone has; the first level's help goes once the autopilot drives off and is never seen through
-// a panel.
+// the shapes a phone has, with and without a notch, and every control keeps to the safe area and to itself;
+// the first level's help goes once the autopilot drives off and is never seen through a panel.
 TEST(LevelScriptTest, NoTextLiesOverAControlOfTheHudOrThePanels) {
-  for (const char* size : {"1920 1080", "1440 1080", "2520 1080"}) {
+  struct Shape {
+    int width, height;
+    bool safe;  // a notch's strips: 8 % of the shorter side left and right, 4 % at the bottom
+  };
+  std::vector<Shape> shapes;
+  for (auto [w, h] : {std::pair{854, 480},
+                      {1024, 768},
+                      {2048, 1536},
+                      {1920, 1080},
+                      {2400, 1080},
+                      {2560, 1080},
+                      {3200, 1440}})
+    for (bool safe : {false, true}) shapes.push_back({w, h, safe});
+  for (const Shape& shape : shapes) {
+    const int side = shape.safe ? int(std::lround(std::min(shape.width, shape.height) * 0.08)) : 0;
+    const int bottom = shape.safe ? int(std::lround(std::min(shape.width, shape.height) * 0.04)) : 0;
+    const std::array<float, 4> safe = {float(side), float(bottom), float(shape.width - 2 * side),
+                                       float(shape.height - bottom)};
+    const std::string size = std::to_string(shape.width) + " " + std::to_string(shape.height) +
+                             "\nsafe-area " + std::to_string(side) + " 0 " + std::to_string(side) + " " +
+                             std::to_string(bottom);
     SCOPED_TRACE(size);
     testing_support::TempDir dir;
     GameRun r = runGame(
@@ -227,6 +277,7 @@ dump scene
     ASSERT_EQ(dumps.size(), 6u) << r.out;
     for (size_t i = 0; i < dumps.size(); ++i) {
       EXPECT_EQ(textsOverControls(dumps[i]), std::vector<std::string>{}) << "dump " << i;
+      EXPECT_EQ(misplacedControls(dumps[i], safe), std::vector<std::string>{}) << "dump " << i;
       for (const auto& object : dumps[i]) EXPECT_NE(object["name"], "helpPanel") << "dump " << i;
     }
 
@@ -257,8 +308,11 @@ dump scene
     ASSERT_EQ(simple.status, 0) << simple.out;
     const auto simpleDumps = sceneDumps(simple.out);
     ASSERT_EQ(simpleDumps.size(), 4u) << simple.out;
-    for (size_t i = 0; i < simpleDumps.size(); ++i)
+    for (size_t i = 0; i < simpleDumps.size(); ++i) {
       EXPECT_EQ(textsOverControls(simpleDumps[i]), std::vector<std::string>{}) << "simple level, dump " << i;
+      EXPECT_EQ(misplacedControls(simpleDumps[i], safe), std::vector<std::string>{})
+          << "simple level, dump " << i;
+    }
   }
 }
 
@@ -306,8 +360,8 @@ expect-field doubleCoins Button interactable true
 }  // namespace
 
 // The car itself ends the level: the autopilot drives level 1 to the finish, the win pays and unlocks,
-// "next" plays level 2; on level 4 the gas held straight meets a barrier and the failed panel offers no revive
-// without adverts.
+// "next" plays level 2; on level 4 the gas held straight meets a barrier and the failed panel offers no
+// revive without adverts.
 TEST(LevelScriptTest, DrivingToTheFinishWinsAndABarrierFailsTheLevel) {
   testing_support::TempDir dir;
   GameRun r = runGame("--scene Level --ads none", R"(autopilot on
