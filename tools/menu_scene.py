@@ -35,21 +35,31 @@ PALETTE = [
 ]
 
 # ---- the level pager ----
-PAGES = 3
-PER_PAGE = 20
-COLUMNS, ROWS = 5, 4
-PAGE_W, PAGE_H = 900, 640
-VIEW_W = 2 * PAGE_W  # two pages side by side
-# The strip's far edge sits at extra area + content width - window width along it, the same on every page;
-# the content is PAGES x PAGE_W - PAGE_W / 2 wide. Until the last pages the strip hands on a page only once it
-# has moved a whole page, so a far edge less than a page in would spring the strip back to the page start
-# from anywhere mid-strip. Half a page of extra area puts it exactly a page in (900): the strip then moves
-# freely between its ends, at the far end it rests with 541-560 on the left of the window, and the opening
-# view near the end (242.5 in) shows that last page whole. A fourth page object would also put the far end a
-# page in, but that opening view would then show only the first column of 541-560.
-EXTRA_AREA = VIEW_W + PAGE_W - (PAGES * PAGE_W - PAGE_W / 2)
-CELL = 160
-LEVEL_BUTTON = 130
+# Each page object is one column of four levels, and the window shows nine of them (36 levels). The strip's
+# far edge sits at extra area + content width - window width along it, the same on every page; the content
+# is PAGES x PAGE_W - PAGE_W / 2 wide. Half a page less than nothing as extra area puts the window's right edge
+# at the far end on the last page that holds levels (541-560 whole, no empty column), whatever the window's
+# width. Until the last pages the strip hands on a page only once it has moved a whole page, so the far edge
+# must be at least a page in: two page objects more than the window shows put it exactly one page in. The
+# opening view near the end (242.5 along) is then past that edge and springs back to it, so 525-560 show.
+COLUMNS, ROWS = 1, 4
+PER_PAGE = COLUMNS * ROWS
+VIEW_COLUMNS = 9
+PAGES = VIEW_COLUMNS + 2
+CELL = (190, 160)  # one level's cell, width and height
+PAGE_W, PAGE_H = COLUMNS * CELL[0], ROWS * CELL[1]
+VIEW_W = VIEW_COLUMNS * PAGE_W
+EXTRA_AREA = -PAGE_W / 2
+LEVEL_BUTTON = (176, 140)
+# Inside a level button: the number, the lock mark in the corner beside it and the next level's tag under
+# it; none covers another.
+NUMBER_BOX = ((0, 4), (112, 72))
+LOCK_MARK = ((72, 44), 28)
+NEXT_TAG = ((0, -49), (108, 30))
+# The window is drawn at this size where it fits and shrinks to fit the safe area otherwise (at 4:3 with a
+# notch to 0.72, buttons still 100 units high); the title, the hint and the back button take the top band.
+PAGER_TOP_BAND = 200
+PAGER_SIDE_MARGIN = 20
 
 # ---- adverts ----
 # The menu shows a bottom-centre banner (320x50 points, 800x125 canvas units) on every panel and a centred
@@ -232,21 +242,35 @@ def home():
 def level_button(page, j):
     number = page * PER_PAGE + j + 1
     n = str(number)
+    w, h = LEVEL_BUTTON
+    (tag_pos, tag_size) = NEXT_TAG
+    # The next level to play: a green tile in a gold ring with a PLAY tag under its number.
+    next_mark = obj("next", [rect((0.5, 0.5), (0, 0), (w, h))], [
+        obj("ring", [rect((0.5, 0.5), (0, 0), (w + 12, h + 12)), image(GOLD, "button", False)]),
+        obj("fill", [rect((0.5, 0.5), (0, 0), (w, h)), image(GREEN, "button", False)]),
+        obj("tag", [rect((0.5, 0.5), tag_pos, tag_size), image(GOLD, "button", False)], [
+            label("caption", "PLAY", 24, box=(tag_size[0] - 8, tag_size[1]), color=[0.1, 0.1, 0.12, 1])])],
+        id="levelNext" + n, active=False)
+    lock_pos, lock_size = LOCK_MARK
     return obj("level" + n, [
-        rect((0.5, 0.5), grid_position(j), (LEVEL_BUTTON, LEVEL_BUTTON)),
+        rect((0.5, 0.5), grid_position(j), LEVEL_BUTTON),
         image(ORANGE, "level_unlock", id="levelImage" + n),
         calls("levelManager" + n, "startGame"),
         {"type": "ButtonManager", "id": "levelManager" + n, "fields": {
             "_mainMenu": {"ref": "mainMenu"}, "_buttonImage": {"ref": "levelImage" + n},
-            "_stageNumber": {"ref": "levelNumber" + n}, "_spriteLock": "level_lock",
-            "_spriteUnLock": "level_unlock", "_number": number}}],
-        [obj("number", [rect((0.5, 0.5), (0, 4), (LEVEL_BUTTON - 10, LEVEL_BUTTON - 30)),
-                        text("%02d" % number, 60, id="levelNumber" + n)])])
+            "_stageNumber": {"ref": "levelNumber" + n}, "_spriteLock": "panel",
+            "_spriteUnLock": "level_unlock", "_number": number,
+            "_lockMark": {"ref": "levelLock" + n}, "_nextMark": {"ref": "levelNext" + n}}}],
+        [next_mark,
+         obj("number", [rect((0.5, 0.5), NUMBER_BOX[0], NUMBER_BOX[1]),
+                        text("%02d" % number, 60, id="levelNumber" + n)]),
+         obj("lock", [rect((0.5, 0.5), lock_pos, (lock_size, lock_size)),
+                      image([1, 1, 1, 0.85], "lock", False)], id="levelLock" + n, active=False)])
 
 
 def grid_position(j):
     col, row = j % COLUMNS, j // COLUMNS
-    return [(col - (COLUMNS - 1) / 2) * CELL, ((ROWS - 1) / 2 - row) * CELL]
+    return [(col - (COLUMNS - 1) / 2) * CELL[0], ((ROWS - 1) / 2 - row) * CELL[1]]
 
 
 def level_selection():
@@ -258,29 +282,40 @@ def level_selection():
                 "_index": p,
                 "_buttons": [{"ref": "levelManager%d" % (p * PER_PAGE + j + 1)} for j in range(PER_PAGE)],
                 "_buttonPositions": [grid_position(j) for j in range(PER_PAGE)]}}],
-            # The frame catches the pointer too: at the far end the window shows the empty last page object
-            # past the content's end, and a drag that starts on it still moves the strip.
-            [obj("frame", [rect((0.5, 0.5), (0, 0), (PAGE_W - 40, PAGE_H - 10)),
-                           image([1, 1, 1, 0.05], "panel")])] +
             [level_button(p, j) for j in range(PER_PAGE)]))
     content = obj("content", [
         rect((0, 0.5), (0, 0), (PAGE_W * PAGES - PAGE_W / 2, PAGE_H), pivot=(0, 0.5)),
         image([1, 1, 1, 0]),  # catches drags that start between the buttons
-        {"type": "ScrollController", "fields": {
+        {"type": "ScrollController", "id": "levelStrip", "fields": {
             # The pages run left to right: dragging to the left moves on to higher levels.
             "_totalStep": 560, "_isReverse": True, "_isSpring": True, "_springValue": 50,
             "_extraArea": EXTRA_AREA, "_viewPort": {"ref": "levelViewport"},
             "_indexManager": [{"ref": "page" + str(p)} for p in range(PAGES)]}}], pages)
-    view_rect = rect((0.5, 0.5), (0, -25), (VIEW_W, PAGE_H))
+    view_rect = rect((0.5, 0.5), (0, 0), (VIEW_W, PAGE_H))
     view_rect["id"] = "levelViewport"
-    viewport = obj("viewport", [view_rect], [content])
+    view_rect["fields"]["shrinkToFit"] = True
+    # The window: the strip's pages outside it are neither drawn nor pressable.
+    viewport = obj("viewport", [view_rect, {"type": "RectMask2D"},
+                                {"type": "PagerHint", "fields": {
+                                    "_scroll": {"ref": "levelStrip"}, "_hint": {"ref": "levelHint"},
+                                    "_hintText": {"ref": "levelHintText"},
+                                    "_aheadText": "SWIPE LEFT FOR MORE LEVELS",
+                                    "_bothText": "SWIPE FOR MORE LEVELS"}}], [content])
+    body = {"type": "RectTransform", "fields": {
+        "anchorMin": [0, 0], "anchorMax": [1, 1], "anchoredPosition": [0, -PAGER_TOP_BAND / 2],
+        "sizeDelta": [-2 * PAGER_SIDE_MARGIN, -PAGER_TOP_BAND]}}
+    clear = {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0],
+                                                 "area": "Clear"}}
     return obj("Level_Selection", [stretch()], [
         backdrop([0.04, 0.06, 0.1, 0.93]),
-        title("SELECT LEVEL"),
-        back_button("levelsBack"),
-        viewport,
-        # Under the title: the bottom edge is the banner's.
-        label("hint", "SWIPE FOR MORE LEVELS", 28, (0.5, 1), (0, -165), (900, 40), [1, 1, 1, 0.6], False),
+        # Everything else keeps to the safe area and above the banner.
+        obj("clear", [clear], [
+            title("SELECT LEVEL", box=(640, 120)),
+            back_button("levelsBack"),
+            obj("body", [body], [viewport]),
+            label("hint", "SWIPE LEFT FOR MORE LEVELS", 28, (0.5, 1), (0, -165), (640, 40), [1, 1, 1, 0.6], False,
+                  id="levelHint", text_id="levelHintText"),
+        ]),
     ], id="levels", active=False)
 
 

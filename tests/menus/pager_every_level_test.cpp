@@ -29,7 +29,6 @@ using engine::Vector2;
 using SV = Static_Variables;
 
 constexpr int kLevels = 560;
-constexpr int kPerPage = 20;
 
 std::string twoDigits(int n) {
   char digits[16];
@@ -78,8 +77,8 @@ class PagerEveryLevelTest : public ::testing::Test {
     play = find("Canvas/Menu/play");
     levels = find("Canvas/Level_Selection");
     loading = find("Canvas/Loading");
-    window = find("Canvas/Level_Selection/viewport");
-    strip = find("Canvas/Level_Selection/viewport/content")->GetComponent<ScrollController>();
+    window = find("Canvas/Level_Selection/clear/body/viewport");
+    strip = find("Canvas/Level_Selection/clear/body/viewport/content")->GetComponent<ScrollController>();
     if (!strip) throw std::runtime_error("the level pager has no ScrollController");
   }
   // The panels shown, of the three a level start passes through.
@@ -96,11 +95,17 @@ class PagerEveryLevelTest : public ::testing::Test {
     const float x = strip->GetComponent<engine::RectTransform>()->anchoredPosition.x;
     return static_cast<float>(strip->_index) * strip->_width + (strip->_isReverse ? -x : x);
   }
-  // Where the strip shows the page holding level n: at a page start with the page before it in the left
-  // half of the window, or at one end of the strip.
+  // The travel of the strip resting at its far end.
+  float farTravel() {
+    const float contentWidth = strip->GetComponent<engine::RectTransform>()->rect().width;
+    const float windowWidth = window->GetComponent<engine::RectTransform>()->rect().width;
+    return static_cast<float>(strip->_maxIndex) * strip->_width + strip->_extraArea + contentWidth - windowWidth;
+  }
+  // Where the strip shows the page holding level n: at a page start with the page before it at the left of
+  // the window, or at one end of the strip.
   float travelShowing(int n) {
-    const float page = static_cast<float>((n - 1) / kPerPage);
-    return std::clamp((page - 1) * strip->_width, 0.0f, static_cast<float>(strip->_maxIndex) * strip->_width);
+    const float page = static_cast<float>((n - 1) / strip->_indexManager.front()->getButtonCount());
+    return std::clamp((page - 1) * strip->_width, 0.0f, farTravel());
   }
   bool atRest() {
     return !strip->_isSpringBackZero && !strip->_isSpringBackMax && std::fabs(strip->_deltaValue) < 1;
@@ -251,16 +256,18 @@ TEST_F(PagerEveryLevelTest, EveryLevelButtonStartsItsOwnLevel) {
   EXPECT_EQ(SV::level.get(), kLevels);
 }
 
-// Where the level selection opens: the page before the one holding the unlocked level count, or, with the
-// last 28 levels or fewer still locked, the end of the strip with its last page whole; the strip rests there.
+// Where the level selection opens: the page before the one holding the unlocked level count at the left of
+// the window, or, from 528 levels unlocked, the far end of the strip with the last 36 levels; the strip rests
+// there.
 TEST_F(PagerEveryLevelTest, TheLevelSelectionOpensWithTheUnlockedLevelInTheWindow) {
   struct Opening {
     int unlocked;
     int first, last;  // two levels wholly in the window
   };
   for (const Opening& c :
-       {Opening{1, 1, 40}, Opening{300, 281, 320}, Opening{531, 501, 540}, Opening{532, 521, 540},
-        Opening{540, 540, 560}, Opening{545, 541, 560}, Opening{560, 541, 560}}) {
+       {Opening{1, 1, 36}, Opening{45, 41, 76}, Opening{300, 297, 332}, Opening{523, 517, 552},
+        Opening{527, 521, 556}, Opening{528, 525, 560}, Opening{531, 525, 560}, Opening{532, 525, 560},
+        Opening{540, 525, 560}, Opening{545, 525, 560}, Opening{560, 525, 560}}) {
     SCOPED_TRACE(std::to_string(c.unlocked) + " levels unlocked");
     SV::level = c.unlocked;
     openMenu();
@@ -275,7 +282,7 @@ TEST_F(PagerEveryLevelTest, TheLevelSelectionOpensWithTheUnlockedLevelInTheWindo
 
 // The strip under a finger: between its ends it stays where it is let go and a fling carries on for pages,
 // slowing by 2 % a frame; only past its two ends does it spring back, to levels 1-40 at the start and to the
-// last page 541-560 at the far end.
+// last 36 levels at the far end.
 TEST_F(PagerEveryLevelTest, TheStripMovesFreelyBetweenItsEndsAndSpringsBackOnlyPastThem) {
   SV::level = 300;
   openMenu();
@@ -283,7 +290,7 @@ TEST_F(PagerEveryLevelTest, TheStripMovesFreelyBetweenItsEndsAndSpringsBackOnlyP
   ASSERT_EQ(panels(), "Level_Selection");
   settle();
   const float W = strip->_width;
-  ASSERT_FLOAT_EQ(travel(), 14 * W);  // levels 281-300 on the left of the window
+  ASSERT_FLOAT_EQ(travel(), 74 * W);  // levels 297-300 at the left of the window
   // How far a strip let go at speed v coasts on its release frame and the given frames after it.
   auto coast = [](float v, int frames) {
     float sum = 0;
@@ -298,7 +305,8 @@ TEST_F(PagerEveryLevelTest, TheStripMovesFreelyBetweenItsEndsAndSpringsBackOnlyP
   EXPECT_NEAR(travel(), from + W / 3 + coast(0.5f, 200), 0.5f);
   EXPECT_FALSE(strip->_isSpringBackZero || strip->_isSpringBackMax);
 
-  // A fling carries on across page relabels, its speed falling by 2 % a frame, for more than three pages.
+  // A fling carries on across page relabels, its speed falling by 2 % a frame, for more than a window and a
+  // half.
   from = travel();
   swipe(inWindow(0.5f), 200, 60);
   float last = travel();
@@ -310,17 +318,16 @@ TEST_F(PagerEveryLevelTest, TheStripMovesFreelyBetweenItsEndsAndSpringsBackOnlyP
     last = travel();
   }
   settle();
-  EXPECT_GT(travel() - from, 3 * W);
+  EXPECT_GT(travel() - from, 14 * W);
 
-  // Past the far end: back to the end, where the last page is whole in the window.
-  placeStrip(25.5f * W);
+  // Past the far end: back to the end, where the last page is whole at the right of the window.
+  placeStrip((static_cast<float>(strip->_maxIndex) + 0.5f) * W);
   swipe(inWindow(0.5f), 2 * W, 0.5f);
   settle();
   EXPECT_EQ(strip->_index, strip->_maxIndex);
   EXPECT_FLOAT_EQ(travel(), static_cast<float>(strip->_maxIndex + 1) * W);
   for (int n : {541, 560}) EXPECT_NE(tappableButton(n), nullptr) << "level " << n;
-  // There the window's right half shows the empty page object past the last page; a drag from it moves
-  // the strip back.
+  // A drag from next to the last level moves the strip back.
   from = travel();
   swipe(inWindow(0.9f), -W / 3, -0.5f);
   world.frames(100);
@@ -332,7 +339,7 @@ TEST_F(PagerEveryLevelTest, TheStripMovesFreelyBetweenItsEndsAndSpringsBackOnlyP
   settle();
   EXPECT_EQ(strip->_index, 0);
   EXPECT_FLOAT_EQ(travel(), 0);
-  for (int n : {1, 40}) EXPECT_NE(tappableButton(n), nullptr) << "level " << n;
+  for (int n : {1, 36}) EXPECT_NE(tappableButton(n), nullptr) << "level " << n;
 }
 
 // Both ends of the strip, both sides of a page boundary at either end, and every 106th level between: five
