@@ -313,7 +313,7 @@ def level_selection():
             title("SELECT LEVEL", box=(640, 120)),
             back_button("levelsBack"),
             obj("body", [body], [viewport]),
-            label("hint", "SWIPE LEFT FOR MORE LEVELS", 28, (0.5, 1), (0, -165), (640, 40), [1, 1, 1, 0.6], False,
+            label("hint", "SWIPE LEFT FOR MORE LEVELS", 28, (0.5, 1), (0, -172), (640, 40), [1, 1, 1, 0.6], False,
                   id="levelHint", text_id="levelHintText"),
         ]),
     ], id="levels", active=False)

@@ -337,7 +337,8 @@ void PagerHint::LateUpdate() {
   if (!strip || !hint) return;
   const bool ahead = strip->hasLevelsAhead();
   hint->SetActive(ahead);
-  if (engine::Text* t = _hintText.get(); t && ahead) t->text = strip->hasLevelsBehind() ? _bothText : _aheadText;
+  if (engine::Text* t = _hintText.get(); t && ahead)
+    t->text = strip->hasLevelsBehind() ? _bothText : _aheadText;
 }
 
 // ---- a fixed level button ----

@@ -13,6 +13,7 @@
 #include "level/game_design.h"
 #include "menus/scroll_controller.h"
 #include "platform/content/content.h"
+#include "platform/core/context.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_world.h"
 #include "platform/ui/ui.h"
@@ -99,7 +100,8 @@ class PagerEveryLevelTest : public ::testing::Test {
   float farTravel() {
     const float contentWidth = strip->GetComponent<engine::RectTransform>()->rect().width;
     const float windowWidth = window->GetComponent<engine::RectTransform>()->rect().width;
-    return static_cast<float>(strip->_maxIndex) * strip->_width + strip->_extraArea + contentWidth - windowWidth;
+    return static_cast<float>(strip->_maxIndex) * strip->_width + strip->_extraArea + contentWidth -
+           windowWidth;
   }
   // Where the strip shows the page holding level n: at a page start with the page before it at the left of
   // the window, or at one end of the strip.
@@ -228,6 +230,24 @@ class PagerEveryLevelTest : public ::testing::Test {
     ASSERT_EQ(SV::Level_Selected, n);
   }
 
+  // Screen rectangles, in pixels.
+  static engine::Rect rectOf(const GameObject* g) {
+    return g->GetComponent<engine::RectTransform>()->screenRect();
+  }
+  static bool overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  }
+  static bool inside(const engine::Rect& r, const engine::Rect& area) {
+    const float slack = 0.01f;
+    return r.x >= area.x - slack && r.y >= area.y - slack && r.x + r.width <= area.x + area.width + slack &&
+           r.y + r.height <= area.y + area.height + slack;
+  }
+  GameObject* hint() { return world.engine.findIncludingInactive("Canvas/Level_Selection/clear/hint"); }
+  std::string hintShown() {
+    GameObject* h = hint();
+    return h->activeInHierarchy() ? h->GetComponent<engine::Text>()->text : "(none)";
+  }
+
   testing_support::TestWorld world;
   engine::InputSystem input;
   engine::EventSystem events;
@@ -340,6 +360,119 @@ TEST_F(PagerEveryLevelTest, TheStripMovesFreelyBetweenItsEndsAndSpringsBackOnlyP
   EXPECT_EQ(strip->_index, 0);
   EXPECT_FLOAT_EQ(travel(), 0);
   for (int n : {1, 36}) EXPECT_NE(tappableButton(n), nullptr) << "level " << n;
+}
+
+// The level buttons as a player reads them, over a few unlocked counts: every number whole with the lock mark
+// beside it only on a locked level, one level marked as the next to play (the highest unlocked one) and in
+// the window as the pager opens, and a swipe hint that says where more levels are. At the far end of the
+// strip every page in the window shows levels and there is no hint.
+TEST_F(PagerEveryLevelTest, LockMarksSitBesideTheNumbersAndTheNextLevelToPlayIsMarked) {
+  struct Case {
+    int unlocked;
+    std::string hintAtOpening;
+  };
+  for (const Case& c : {Case{1, "SWIPE LEFT FOR MORE LEVELS"}, Case{45, "SWIPE FOR MORE LEVELS"},
+                        Case{539, "(none)"}, Case{560, "(none)"}, Case{561, "(none)"}}) {
+    SCOPED_TRACE(std::to_string(c.unlocked) + " levels unlocked");
+    SV::level = c.unlocked;
+    openMenu();
+    tap(play);
+    ASSERT_EQ(panels(), "Level_Selection");
+    settle();
+    EXPECT_EQ(hintShown(), c.hintAtOpening);
+
+    GameObject* marked = nullptr;
+    int shown = 0;
+    for (const auto& page : strip->_indexManager)
+      for (const auto& b : page->_buttons) {
+        if (!b->gameObject()->activeInHierarchy()) continue;
+        ++shown;
+        SCOPED_TRACE("level " + std::to_string(b->_number));
+        ASSERT_TRUE(b->_lockMark && b->_nextMark);
+        const bool locked = b->_number > c.unlocked;
+        EXPECT_EQ(b->_lockMark->activeSelf(), locked);
+        EXPECT_EQ(b->_nextMark->activeSelf(), b->_number == c.unlocked);
+        if (b->_nextMark->activeSelf()) {
+          EXPECT_EQ(marked, nullptr) << "two levels are marked";
+          marked = b->gameObject();
+        }
+        // The number's box stays clear of the lock mark and of the next level's tag.
+        const engine::Rect number = rectOf(b->_stageNumber->gameObject());
+        EXPECT_FALSE(overlap(number, rectOf(b->_lockMark.get())));
+        const engine::Transform* tag = b->_nextMark->transform().Find("tag");
+        ASSERT_NE(tag, nullptr);
+        EXPECT_FALSE(overlap(number, rectOf(tag->gameObject())));
+      }
+    EXPECT_GT(shown, 0);
+    if (c.unlocked <= kLevels) {
+      ASSERT_NE(marked, nullptr);
+      EXPECT_EQ(tappableButton(c.unlocked), marked);
+    } else {
+      EXPECT_EQ(marked, nullptr) << "every level is won; none is next";
+    }
+
+    // The far end: each page object the window shows holds shown levels.
+    placeStrip(farTravel());
+    settle();
+    const engine::Rect w = rectOf(window);
+    for (const auto& page : strip->_indexManager) {
+      const engine::Rect r = rectOf(page->gameObject());
+      if (!overlap(r, w)) continue;
+      bool levels = false;
+      for (const auto& b : page->_buttons) levels = levels || b->gameObject()->activeInHierarchy();
+      EXPECT_TRUE(levels) << page->gameObject()->name() << " shows no level in the window";
+    }
+    for (int n : {kLevels - 35, kLevels}) EXPECT_NE(tappableButton(n), nullptr) << "level " << n;
+    EXPECT_EQ(hintShown(), "(none)");
+    // One page back, the hint is back.
+    placeStrip(farTravel() - strip->_width);
+    EXPECT_EQ(hintShown(), "SWIPE FOR MORE LEVELS");
+  }
+}
+
+// The pager at every shape from 4:3 to 21:9, with and without a notch's safe area, while a banner shows: its
+// window, title, hint and back button inside the area clear of the safe edges and the banner and apart from
+// one another, and every level button and the back button at least 90 units either way.
+TEST_F(PagerEveryLevelTest, ThePagerFitsEveryShapeClearOfTheBanner) {
+  struct Shape {
+    int width, height;
+  };
+  SV::level = 300;
+  openMenu();
+  tap(play);
+  ASSERT_EQ(panels(), "Level_Selection");
+  for (const Shape& shape : {Shape{854, 480}, Shape{1280, 720}, Shape{1024, 768}, Shape{2048, 1536},
+                             Shape{1920, 1080}, Shape{2400, 1080}, Shape{2560, 1080}, Shape{3200, 1440}})
+    for (bool notch : {false, true}) {
+      SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height) +
+                   (notch ? " with a safe area" : ""));
+      const int shorter = std::min(shape.width, shape.height);
+      const float pixelsPerUnit = static_cast<float>(shorter) / 1080.0f;
+      engine::Screen::setSize(shape.width, shape.height);
+      const int side = notch ? shorter * 8 / 100 : 0, bottom = notch ? shorter * 4 / 100 : 0;
+      engine::Screen::setSafeInsets(side, 0, side, bottom);
+      world.engine.context().screen.bannerBottom = 150 * pixelsPerUnit;  // the 320x50 banner's band
+      world.frames(1);
+      const engine::Rect clear = engine::Screen::clearArea();
+
+      std::vector<GameObject*> parts = {window, hint(),
+                                        world.engine.find("Canvas/Level_Selection/clear/title"),
+                                        world.engine.find("Canvas/Level_Selection/clear/back")};
+      for (size_t i = 0; i < parts.size(); ++i) {
+        ASSERT_NE(parts[i], nullptr);
+        EXPECT_TRUE(inside(rectOf(parts[i]), clear)) << parts[i]->name();
+        for (size_t j = i + 1; j < parts.size(); ++j)
+          EXPECT_FALSE(overlap(rectOf(parts[i]), rectOf(parts[j])))
+              << parts[i]->name() << ", " << parts[j]->name();
+      }
+      const engine::Rect back = rectOf(parts[3]);
+      EXPECT_GE(std::min(back.width, back.height) / pixelsPerUnit, 90.0f);
+      for (const auto& page : strip->_indexManager)
+        for (const auto& b : page->_buttons) {
+          const engine::Rect r = rectOf(b->gameObject());
+          EXPECT_GE(std::min(r.width, r.height) / pixelsPerUnit, 90.0f) << b->gameObject()->name();
+        }
+    }
 }
 
 // Both ends of the strip, both sides of a page boundary at either end, and every 106th level between: five
