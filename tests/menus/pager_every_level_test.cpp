@@ -432,7 +432,8 @@ TEST_F(PagerEveryLevelTest, LockMarksSitBesideTheNumbersAndTheNextLevelToPlayIsM
 
 // The pager at every shape from 4:3 to 21:9, with and without a notch's safe area, while a banner shows: its
 // window, title, hint and back button inside the area clear of the safe edges and the banner and apart from
-// one another, and every level button and the back button at least 90 units either way.
+// one another, the next level to play in the window and pressable, and every level button and the back
+// button at least 90 units either way.
 TEST_F(PagerEveryLevelTest, ThePagerFitsEveryShapeClearOfTheBanner) {
   struct Shape {
     int width, height;
@@ -465,6 +466,10 @@ TEST_F(PagerEveryLevelTest, ThePagerFitsEveryShapeClearOfTheBanner) {
           EXPECT_FALSE(overlap(rectOf(parts[i]), rectOf(parts[j])))
               << parts[i]->name() << ", " << parts[j]->name();
       }
+      // The next level to play is in the window and a finger on it reaches it.
+      GameObject* next = tappableButton(300);
+      ASSERT_NE(next, nullptr);
+      EXPECT_TRUE(engine::UI::reachedAtItsCentre(next));
       const engine::Rect back = rectOf(parts[3]);
       EXPECT_GE(std::min(back.width, back.height) / pixelsPerUnit, 90.0f);
       for (const auto& page : strip->_indexManager)
