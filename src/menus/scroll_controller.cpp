@@ -336,9 +336,12 @@ void PagerHint::LateUpdate() {
   engine::GameObject* hint = _hint.get();
   if (!strip || !hint) return;
   const bool ahead = strip->hasLevelsAhead();
-  hint->SetActive(ahead);
-  if (engine::Text* t = _hintText.get(); t && ahead)
-    t->text = strip->hasLevelsBehind() ? _bothText : _aheadText;
+  if (hint->activeSelf() != ahead) hint->SetActive(ahead);
+  engine::Text* t = _hintText.get();
+  if (!t || !ahead) return;
+  // Written only when it changes, so a resting strip leaves the label alone.
+  const std::string& wanted = strip->hasLevelsBehind() ? _bothText : _aheadText;
+  if (t->text != wanted) t->text = wanted;
 }
 
 // ---- a fixed level button ----
