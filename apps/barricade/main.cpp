@@ -4,6 +4,7 @@
 // A failed save of the settings at quit is status 1, whatever ended the run.
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -161,6 +162,21 @@ const std::vector<Option>& optionTable() {
       {"--phone", "", "headless: pose as a phone so touch paths run",
        [](RuntimeOptions& o, const std::string&) {
          o.posePhone = true;
+         return std::string();
+       }},
+      {"--safe-area", "L,T,R,B",
+       "pixels a notch or rounded corners take off the left, top, right and bottom edges (default none)",
+       [](RuntimeOptions& o, const std::string& v) {
+         std::array<int, 4> insets{};
+         size_t start = 0;
+         for (size_t i = 0; i < insets.size(); ++i) {
+           size_t end = i + 1 < insets.size() ? v.find(',', start) : v.size();
+           if (end == std::string::npos || !toInt(v.substr(start, end - start), insets[i]) || insets[i] < 0 ||
+               insets[i] > 8192)
+             return "needs four pixel counts from 0 to 8192 such as 86,0,86,43, not \"" + v + "\"";
+           start = end + 1;
+         }
+         o.safeArea = insets;
          return std::string();
        }},
       {"--log-ads", "", "switch the in-game log on, so the advert lines are logged",

@@ -558,6 +558,7 @@ std::unique_ptr<Recorder> Recorder::open(Runtime& rt, const fs::path& file, std:
             {"scene", o.startScene ? json(*o.startScene) : json()},
             {"window", !o.headless},
             {"screen", json::array({screen.width, screen.height})},
+            {"safeArea", json::array({screen.safeLeft, screen.safeTop, screen.safeRight, screen.safeBottom})},
             {"store", storeEntries(rt.settings())},
             {"consent", consent},
             {"events", r->firstEvent_}});
@@ -703,6 +704,11 @@ std::optional<Recording> Replay::read(std::string_view text, std::string& error)
       float screen[2];
       if (!h.contains("screen") || !readVec(h["screen"], screen, 2) || !screenSize(screen))
         return fail("no screen size (\"screen\")");
+      float insets[4];
+      if (h.contains("safeArea") &&
+          (!readVec(h["safeArea"], insets, 4) ||
+           std::any_of(insets, insets + 4, [](float v) { return v < 0 || v > 8192 || v != std::floor(v); })))
+        return fail("a safe area that is not four pixel counts from 0 to 8192 (\"safeArea\")");
       // The last frame a week of the recorded step reaches.
       lastFrame = std::min<int64_t>(
           kMaxInt - 1, static_cast<int64_t>((Automation::kMaxSeconds + 1) / h["frameDt"].get<double>()));
@@ -989,6 +995,11 @@ int Replay::play(RuntimeOptions options, const fs::path& file, std::ostream& out
   rt.settings().Save();
   engine.context().screen.width = h["screen"][0].get<int>();
   engine.context().screen.height = h["screen"][1].get<int>();
+  if (h.contains("safeArea")) {
+    ScreenState& s = engine.context().screen;
+    s.safeLeft = h["safeArea"][0].get<int>(), s.safeTop = h["safeArea"][1].get<int>();
+    s.safeRight = h["safeArea"][2].get<int>(), s.safeBottom = h["safeArea"][3].get<int>();
+  }
   // In the window the player closes an advert; headless it closes itself once over.
   if (auto* screen = sdk::AdScreen::of(engine)) screen->setClosesItself(!h.value("window", false));
 

@@ -191,6 +191,19 @@ void addUiCommands() {
                        throw ScriptFailure("\"" + l.args[0] + "\" shows \"" + text->text + "\", expected \"" +
                                            l.args[1] + "\"");
                    }});
+  Automation::add({"safe-area", "safe-area LEFT TOP RIGHT BOTTOM", 4, 4,
+                   [](const std::vector<std::string>& a) -> std::string {
+                     for (const auto& v : a) {
+                       if (std::string e = Automation::checkCount(v); !e.empty()) return e;
+                       if (v.size() > 4 || std::stoi(v) > 8192) return "\"" + v + "\" is more than 8192 pixels";
+                     }
+                     return "";
+                   },
+                   [](ScriptContext&, const ScriptLine& l) {
+                     // Pixels off each edge; the UI lays out in what is left from the next frame.
+                     Screen::setSafeInsets(std::stoi(l.args[0]), std::stoi(l.args[1]), std::stoi(l.args[2]),
+                                           std::stoi(l.args[3]));
+                   }});
   Automation::add({"expect-active", "expect-active OBJECT true|false", 2, 2,
                    [](const std::vector<std::string>& a) { return Automation::checkBool(a[1]); },
                    [](ScriptContext& ctx, const ScriptLine& l) {

@@ -58,6 +58,23 @@ struct InputFrame {
 struct ScreenState {
   int width = 1920;
   int height = 1080;
+  // Pixels a notch or rounded corners take off each edge; the safe area is the rest.
+  int safeLeft = 0, safeTop = 0, safeRight = 0, safeBottom = 0;
+  // Pixels the banner adverts shown at the bottom and top edges take, measured from the safe area's edge.
+  float bannerBottom = 0, bannerTop = 0;
+
+  Rect full() const { return {0, 0, static_cast<float>(width), static_cast<float>(height)}; }
+  Rect safeArea() const { return inset(full(), safeLeft, safeTop, safeRight, safeBottom); }
+  Rect clearArea() const { return inset(safeArea(), 0, bannerTop, 0, bannerBottom); }
+
+  // `r` less the given strips; never negative: strips wider than it meet at its middle.
+  static Rect inset(Rect r, float left, float top, float right, float bottom) {
+    float x0 = r.x + (left > 0 ? left : 0), x1 = r.x + r.width - (right > 0 ? right : 0);
+    float y0 = r.y + (bottom > 0 ? bottom : 0), y1 = r.y + r.height - (top > 0 ? top : 0);
+    if (x1 < x0) x0 = x1 = (x0 + x1) * 0.5f;
+    if (y1 < y0) y0 = y1 = (y0 + y1) * 0.5f;
+    return {x0, y0, x1 - x0, y1 - y0};
+  }
   RuntimePlatform platform = RuntimePlatform::Desktop;
   int targetFrameRate = -1;  // as fast as the platform allows
 };

@@ -99,17 +99,25 @@ void Engine::runFrame(double realDeltaSeconds) {
   FrameScope frame(inFrame_);
   current_ = this;
   ++frameCount_;
-  double real = std::max(0.0, realDeltaSeconds);
+  const ScreenState& screen = context().screen;
+  suspended_ = suspendInPortrait && screen.height > screen.width;
+  if (clock_) clock_->advance(std::max(0.0, realDeltaSeconds));
+  double real = suspended_ ? 0.0 : std::max(0.0, realDeltaSeconds);
   realtime_ += real;
   float capped = static_cast<float>(std::min(real, static_cast<double>(maximumDeltaTime)));
   unscaledDeltaTime_ = capped;
   unscaledTime_ += capped;
   deltaTime_ = capped * std::max(0.0f, timeScale);
   time_ += deltaTime_;
-  if (clock_) clock_->advance(real);
 
   MainThread::drain();
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->beginFrame();
+  if (suspended_) {
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->render();
+    processDueDestroys();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->endFrame();
+    return;
+  }
   runStarts();
 
   fixedAccumulator_ += deltaTime_;

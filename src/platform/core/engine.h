@@ -142,6 +142,12 @@ class Engine {
   // ---- frame loop ----
   void runFrame(double realDeltaSeconds);
   int frameCount() const { return frameCount_; }
+  // A game plays in landscape: while the screen is portrait and this is on, every frame is a suspended
+  // one. Systems poll input, route it and draw (a cover says to turn the phone), but no component ticks, no
+  // routine resumes, no scene load advances and the engine's times stand still (the clock of dates goes on),
+  // so the game carries on where it was once the screen is landscape again.
+  bool suspendInPortrait = false;
+  bool suspended() const { return suspended_; }
 
   // ---- time ----
   float fixedDeltaTime = 0.02f;
@@ -288,6 +294,7 @@ class Engine {
   bool quitRequested_ = false;
   // Re-entry guards: what is running now.
   bool inFrame_ = false;
+  bool suspended_ = false;
   int destroyDepth_ = 0;
   bool activating_ = false;
 };

@@ -25,6 +25,7 @@
 #include "platform/services/safe_file.h"
 #include "platform/services/save_dir.h"
 #include "platform/services/settings_store.h"
+#include "platform/ui/portrait_cover.h"
 #include "platform/ui/ui.h"
 
 namespace engine {
@@ -41,6 +42,7 @@ std::unique_ptr<EngineSystem> make() {
 constexpr std::unique_ptr<EngineSystem> (*kFrameSystems[])() = {
     make<sdk::SdkClock>, make<sdk::AdScreen>, make<KeyShortcuts>, make<InputSystem>,
     make<EventSystem>,   make<PhysicsWorld>,  make<AudioSystem>,  make<sdk::AdOverlay>,
+    make<PortraitCover>,
 };
 
 constexpr const char* kAdsProfileKey = "AdsProfile";
@@ -159,6 +161,11 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
                              e.what());
   }
   engine_->setBuildList(std::move(scenes));
+  engine_->suspendInPortrait = true;
+  if (const auto& a = options_.safeArea) {
+    ScreenState& screen = engine_->context().screen;
+    screen.safeLeft = (*a)[0], screen.safeTop = (*a)[1], screen.safeRight = (*a)[2], screen.safeBottom = (*a)[3];
+  }
 
   for (auto create : kFrameSystems) {
     systems_.push_back(create());

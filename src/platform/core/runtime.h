@@ -2,6 +2,7 @@
 // The running game process: the engine with its settings store, clock, analytics stand-in, log file,
 // backends and every frame-loop system, built from the command-line options. Both the desktop and the
 // headless build run through it.
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -38,6 +39,8 @@ struct RuntimeOptions {
   std::optional<std::string> startScene;
   double frameDt = 1.0 / 60.0;
   bool posePhone = false;  // headless: report a phone platform so touch paths run
+  // Pixels a notch or rounded corners take off the left, top, right and bottom edges; none by default.
+  std::optional<std::array<int, 4>> safeArea;
   bool logToStderr = true;
   // Desktop
   int windowWidth = 1280, windowHeight = 720;

@@ -376,8 +376,9 @@ void UiRenderer::quad(const Vector2 c[4], const Color& color, float shape, Vecto
   const Vector2 shapeUv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   bool textured = !textKey.empty();
   int shapeId = static_cast<int>(shape);
-  if (batches_.empty() || batches_.back().text != textKey || batches_.back().shape != shapeId)
-    batches_.push_back({textKey, shapeId, vertices_.size(), 0});
+  if (batches_.empty() || batches_.back().text != textKey || batches_.back().shape != shapeId ||
+      batches_.back().clipped != clipped_ || (clipped_ && !(batches_.back().clip == clip_)))
+    batches_.push_back({textKey, shapeId, vertices_.size(), 0, clipped_, clip_});
   for (int i : {0, 1, 2, 0, 2, 3}) {
     Vector2 t = textured ? uv[i] : shapeUv[i];
     vertices_.push_back({c[i].x, c[i].y, t.x, t.y, color.r, color.g, color.b, color.a, shape, sizePx.x,
@@ -401,6 +402,12 @@ void UiRenderer::collect(int frame, Vector2 offset) {
     float sx = std::fabs(f.scale.x), sy = std::fabs(f.scale.y);
     Vector2 sizePx{r.width * sx, r.height * sy};
     if (sizePx.x < 0.5f || sizePx.y < 0.5f) continue;
+    clipped_ = RectMask2D::clipOf(object, clip_);
+    if (clipped_) {
+      if (clip_.width <= 0 || clip_.height <= 0) continue;
+      clip_.x += offset.x;
+      clip_.y += offset.y;
+    }
 
     if (auto* text = dynamic_cast<Text*>(g)) {
       auto runs = text->runs();
@@ -511,7 +518,15 @@ void UiRenderer::submit(int width, int height) {
     p.use();
     glUniform2f(p.uniform("uScreen"), static_cast<float>(width), static_cast<float>(height));
     glBindTexture(GL_TEXTURE_2D, texture);
+    if (b.clipped) {
+      glEnable(GL_SCISSOR_TEST);
+      auto x0 = static_cast<GLint>(std::floor(b.clip.x)), y0 = static_cast<GLint>(std::floor(b.clip.y));
+      auto x1 = static_cast<GLint>(std::ceil(b.clip.x + b.clip.width));
+      auto y1 = static_cast<GLint>(std::ceil(b.clip.y + b.clip.height));
+      glScissor(x0, y0, x1 - x0, y1 - y0);
+    }
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+    if (b.clipped) glDisable(GL_SCISSOR_TEST);
     ++drawCalls_;
   }
   glBindVertexArray(0);

@@ -43,6 +43,8 @@ class UiRenderer {
     std::string text;  // the text cache key, empty for untextured quads
     int shape;
     size_t first, count;
+    bool clipped = false;
+    Rect clip;  // screen pixels, while clipped
   };
   struct CachedText {
     TextImage image;
@@ -66,6 +68,9 @@ class UiRenderer {
   int frame_ = 0;
   int drawCalls_ = 0;
   int graphics_ = 0;
+  // The mask clip of the graphic being collected.
+  bool clipped_ = false;
+  Rect clip_;
 };
 
 }  // namespace engine::desktop

@@ -126,12 +126,11 @@ void AdOverlay::showBanners() {
   if (!screen) return;
   for (const auto& b : screen->banners()) {
     Vector2 a = anchorOf(b.position);
-    // Advert sizes are density-independent points; the canvas is 1920x1080 units, about two and a half a
-    // point.
-    Vector2 size{static_cast<float>(b.width) * 2.5f, static_cast<float>(b.height) * 2.5f};
     GameObject* g = child(
         root(), "AdBanner " + std::string(networkName(b.network)) + " " + std::string(formatName(b.format)),
-        a, a, a, {}, size);
+        a, a, a, {}, AdScreen::unitsOf(b));
+    // Placed in the safe area, as a phone's advert SDK does.
+    g->GetComponent<RectTransform>()->area = LayoutArea::Safe;
     g->AddComponent<Image>()->color =
         b.format == AdFormat::MRec ? Color{0.25f, 0.55f, 0.85f, 1} : Color{0.95f, 0.75f, 0.2f, 1};
     GameObject* text = child(g, "AdBannerLabel", {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});

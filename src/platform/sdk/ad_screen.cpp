@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/context.h"
+
 namespace engine::sdk {
 
 namespace {
@@ -52,12 +54,33 @@ void AdScreen::click() {
 }
 
 void AdScreen::showBanner(Banner banner) {
-  hideBanner(banner.network, banner.format);
+  std::erase_if(banners_, [&](const Banner& b) { return b.network == banner.network && b.format == banner.format; });
   banners_.push_back(std::move(banner));
+  updateBands();
 }
 
 void AdScreen::hideBanner(AdNetwork network, AdFormat format) {
   std::erase_if(banners_, [&](const Banner& b) { return b.network == network && b.format == format; });
+  updateBands();
+}
+
+Vector2 AdScreen::unitsOf(const Banner& banner) {
+  return {static_cast<float>(banner.width) * kUnitsPerPoint, static_cast<float>(banner.height) * kUnitsPerPoint};
+}
+
+void AdScreen::updateBands() {
+  if (!engine()) return;
+  ScreenState& screen = engine()->context().screen;
+  // Pixels per canvas unit: the UI scales its 1080 reference units to the screen's shorter side.
+  float pixels = static_cast<float>(std::min(screen.width, screen.height)) / 1080.0f;
+  float top = 0, bottom = 0;
+  for (const auto& b : banners_) {
+    float band = (unitsOf(b).y + kBandGap) * pixels;
+    if (b.position.find("top") != std::string::npos) top = std::max(top, band);
+    if (b.position.find("bottom") != std::string::npos) bottom = std::max(bottom, band);
+  }
+  screen.bannerTop = top;
+  screen.bannerBottom = bottom;
 }
 
 void AdScreen::setReport(const std::string& network, std::function<void(nlohmann::json&)> report) {
@@ -89,7 +112,15 @@ void AdScreen::report(nlohmann::json& out) const {
 }
 
 void AdScreen::beginFrame() {
+  updateBands();  // the screen may have changed size
   if (closesItself_ && closable()) end(AdEnd::Watched);
+}
+
+AdScreen::~AdScreen() {
+  if (Engine* e = engine()) {
+    e->context().screen.bannerTop = 0;
+    e->context().screen.bannerBottom = 0;
+  }
 }
 
 }  // namespace engine::sdk

@@ -39,6 +39,14 @@ class AdScreen final : public EngineSystem {
     int width = 320, height = 50;
   };
 
+  // Banner sizes are density-independent points, two and a half canvas units each (the UI's reference is
+  // 1080 units on the shorter side). While a banner shows at the top or bottom edge of the safe area, its
+  // height and a gap of kBandGap units are kept clear of controls (Screen::clearArea).
+  static constexpr float kUnitsPerPoint = 2.5f;
+  static constexpr float kBandGap = 25.0f;
+  static Vector2 unitsOf(const Banner& banner);
+
+  ~AdScreen() override;
   static AdScreen* of(Engine& engine);
 
   // Full-screen: false (and nothing shown) while another one is up.
@@ -66,6 +74,7 @@ class AdScreen final : public EngineSystem {
 
  private:
   void end(AdEnd how);
+  void updateBands();
   std::optional<FullScreen> current_;
   double shownAt_ = 0;
   std::vector<Banner> banners_;

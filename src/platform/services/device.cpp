@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <thread>
 
@@ -120,6 +121,23 @@ int height() {
 void setSize(int width, int height) {
   screen().width = width > 0 ? width : 1;
   screen().height = height > 0 ? height : 1;
+}
+
+Rect safeArea() {
+  return screen().safeArea();
+}
+void setSafeInsets(int left, int top, int right, int bottom) {
+  ScreenState& s = screen();
+  s.safeLeft = std::max(0, left);
+  s.safeTop = std::max(0, top);
+  s.safeRight = std::max(0, right);
+  s.safeBottom = std::max(0, bottom);
+}
+Rect clearArea() {
+  return screen().clearArea();
+}
+bool isPortrait() {
+  return screen().height > screen().width;
 }
 }  // namespace Screen
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/math.h"
+
 namespace engine {
 
 enum class RuntimePlatform { Desktop, Android, IPhone };
@@ -67,6 +69,15 @@ int width();
 int height();
 // Set by the backend when the window or the posed phone screen changes size.
 void setSize(int width, int height);
+// The part of the screen no notch or rounded corner takes, in pixels (origin bottom-left); the whole screen
+// unless insets are set. Insets larger than the screen leave an empty area at the middle, never a negative one.
+Rect safeArea();
+void setSafeInsets(int left, int top, int right, int bottom);
+// The safe area less the bands the banner adverts at its bottom and top edges take (see AdScreen): where a
+// control stays clear of the banners.
+Rect clearArea();
+// A portrait screen (taller than wide): the game runs in landscape and is suspended under a cover meanwhile.
+bool isPortrait();
 }  // namespace Screen
 
 }  // namespace engine

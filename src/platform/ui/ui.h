@@ -83,15 +83,21 @@ class IEndDragHandler {
 
 // ---- layout ----
 
+enum class CanvasScale {
+  ShorterSide,        // the screen's shorter side over the reference's: the same layout at every shape
+  MatchWidthOrHeight  // exp2(lerp(log2(screenWidth / refWidth), log2(screenHeight / refHeight), match))
+};
+
 class Canvas : public Component {
  public:
   int sortingOrder = 0;
   Vector2 referenceResolution{1920, 1080};
-  float matchWidthOrHeight = 0.5f;  // 0 follows the width, 1 the height
+  CanvasScale scaleMode = CanvasScale::ShorterSide;
+  float matchWidthOrHeight = 0.5f;  // MatchWidthOrHeight: 0 follows the width, 1 the height
 
-  // exp2(lerp(log2(screenWidth / refWidth), log2(screenHeight / refHeight), match)).
   float scaleFactor() const;
   static float scaleFactorFor(Vector2 screen, Vector2 reference, float match);
+  static float scaleFactorFor(Vector2 screen, Vector2 reference, CanvasScale mode, float match);
   // The outermost canvas above (or at) this one; it decides scale and sorting.
   Canvas* rootCanvas() const;
   bool isRootCanvas() const { return rootCanvas() == this; }
@@ -113,6 +119,13 @@ struct RectFrame {
   Vector2 toLocal(Vector2 screen) const;
 };
 
+// What a rectangle's anchors span.
+enum class LayoutArea {
+  Parent,  // the parent's rectangle
+  Safe,    // the screen's safe area (Screen::safeArea), in the parent's space
+  Clear    // the safe area less the bands of the banner adverts at its bottom and top (Screen::clearArea)
+};
+
 class RectTransform : public Component {
  public:
   Vector2 anchorMin{0.5f, 0.5f};
@@ -120,6 +133,10 @@ class RectTransform : public Component {
   Vector2 pivot{0.5f, 0.5f};
   Vector2 anchoredPosition;     // pivot relative to the anchors' reference point, canvas units
   Vector2 sizeDelta{100, 100};  // size beyond the anchors' span, canvas units
+  LayoutArea area = LayoutArea::Parent;
+  // Scaled down uniformly about the pivot while the rectangle is wider or taller than the area its anchors
+  // span; never scaled up.
+  bool shrinkToFit = false;
 
   // The rectangle relative to the pivot, canvas units (x, y: bottom-left corner).
   Rect rect() const;
@@ -136,6 +153,14 @@ class RectTransform : public Component {
 
   // Layout of any object: under a canvas, objects without a RectTransform fill their parent.
   static RectFrame frameOf(const GameObject* object);
+};
+
+// Its object's children are drawn and take pointers only inside its rectangle (a scrolled strip's window).
+class RectMask2D : public Component {
+ public:
+  // The screen rectangle the masks at and above `object` leave it, if any mask does; an empty rectangle when
+  // nothing of it can show.
+  static bool clipOf(const GameObject* object, Rect& clip);
 };
 
 // ---- drawable parts ----

@@ -30,12 +30,13 @@ float screenAngleOf(Quaternion q) {
 
 // What a component is to the layout and the raycast. Worked out once per concrete type and kept: the
 // dynamic casts down the component classes cost more than the rest of a raycast over the whole HUD.
-enum class Part : uint8_t { Other, Graphic, Group, Rect };
+enum class Part : uint8_t { Other, Graphic, Group, Rect, Mask };
 
 template <class T>
 constexpr Part partFor = std::is_same_v<T, Graphic>         ? Part::Graphic
                          : std::is_same_v<T, CanvasGroup>   ? Part::Group
                          : std::is_same_v<T, RectTransform> ? Part::Rect
+                         : std::is_same_v<T, RectMask2D>    ? Part::Mask
                                                             : Part::Other;
 
 Part partOf(const Component& c) {
@@ -56,6 +57,7 @@ Part partOf(const Component& c) {
   Part part = dynamic_cast<const Graphic*>(&c)         ? Part::Graphic
               : dynamic_cast<const CanvasGroup*>(&c)   ? Part::Group
               : dynamic_cast<const RectTransform*>(&c) ? Part::Rect
+              : dynamic_cast<const RectMask2D*>(&c)    ? Part::Mask
                                                        : Part::Other;
   if (free) *free = {type, part};
   return part;
@@ -78,12 +80,24 @@ T* firstPart(const GameObject* g) {
   return nullptr;
 }
 
+bool hasEnabledMask(const GameObject* g) {
+  bool found = false;
+  forEachPart<RectMask2D>(g, [&](RectMask2D* m) { found = found || m->enabled(); });
+  return found;
+}
+
 }  // namespace
 
 // ---- Canvas ----
 
 float Canvas::scaleFactorFor(Vector2 screen, Vector2 reference, float match) {
+  return scaleFactorFor(screen, reference, CanvasScale::MatchWidthOrHeight, match);
+}
+
+float Canvas::scaleFactorFor(Vector2 screen, Vector2 reference, CanvasScale mode, float match) {
   if (reference.x <= 0 || reference.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.0f;
+  if (mode == CanvasScale::ShorterSide)
+    return std::min(screen.x, screen.y) / std::min(reference.x, reference.y);
   float logWidth = std::log2(screen.x / reference.x);
   float logHeight = std::log2(screen.y / reference.y);
   return std::exp2(Mathf::LerpUnclamped(logWidth, logHeight, match));
@@ -93,7 +107,7 @@ float Canvas::scaleFactor() const {
   const Canvas* root = rootCanvas();
   const ScreenState& screen = ui_detail::contextOf(gameObject()).screen;
   return scaleFactorFor({static_cast<float>(screen.width), static_cast<float>(screen.height)},
-                        root->referenceResolution, root->matchWidthOrHeight);
+                        root->referenceResolution, root->scaleMode, root->matchWidthOrHeight);
 }
 
 Canvas* Canvas::rootCanvas() const {
@@ -141,34 +155,49 @@ RectFrame screenFrame(const Canvas& root, const ScreenState& screen) {
   return f;
 }
 
+// A screen rectangle (pixels) in a frame's own units; for an unrotated frame, exactly.
+Rect localRectOf(const RectFrame& f, Rect screenRect) {
+  Vector2 a = f.toLocal({screenRect.x, screenRect.y});
+  Vector2 b = f.toLocal({screenRect.x + screenRect.width, screenRect.y + screenRect.height});
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+}
+
 // One step down the hierarchy: where `g` lies given its parent's frame. Placed by its RectTransform, or
 // filling the parent without one; turned and scaled by its own Transform.
-RectFrame childFrame(const RectFrame& f, const GameObject* g) {
+RectFrame childFrame(const RectFrame& f, const GameObject* g, const ScreenState& screen) {
   const Transform& t = g->transform();
   RectFrame child;
   child.onCanvas = true;
   Vector2 pivotInParent;
+  float fit = 1.0f;
   if (auto* rt = firstPart<RectTransform>(g)) {
-    const Rect& p = f.local;
+    Rect p = f.local;
+    if (rt->area == LayoutArea::Safe) p = localRectOf(f, screen.safeArea());
+    if (rt->area == LayoutArea::Clear) p = localRectOf(f, screen.clearArea());
     Vector2 aMin{p.x + rt->anchorMin.x * p.width, p.y + rt->anchorMin.y * p.height};
     Vector2 aMax{p.x + rt->anchorMax.x * p.width, p.y + rt->anchorMax.y * p.height};
     Vector2 size = aMax - aMin + rt->sizeDelta;
     Vector2 reference{aMin.x + (aMax.x - aMin.x) * rt->pivot.x, aMin.y + (aMax.y - aMin.y) * rt->pivot.y};
     pivotInParent = reference + rt->anchoredPosition;
     child.local = {-rt->pivot.x * size.x, -rt->pivot.y * size.y, size.x, size.y};
+    if (rt->shrinkToFit) {
+      if (size.x > p.width && size.x > 0) fit = std::min(fit, std::max(0.0f, p.width) / size.x);
+      if (size.y > p.height && size.y > 0) fit = std::min(fit, std::max(0.0f, p.height) / size.y);
+    }
   } else {
     child.local = f.local;  // fills the parent
   }
   child.origin = f.toScreen(pivotInParent);
   child.angle = f.angle + screenAngleOf(t.localRotation());
-  child.scale = {f.scale.x * t.localScale().x, f.scale.y * t.localScale().y};
+  child.scale = {f.scale.x * t.localScale().x * fit, f.scale.y * t.localScale().y * fit};
   return child;
 }
 
 // The frame of `object`, composed from the canvas root (at or above it) down.
-RectFrame frameBelow(const GameObject* object, const GameObject* rootObject, const RectFrame& rootFrame) {
+RectFrame frameBelow(const GameObject* object, const GameObject* rootObject, const RectFrame& rootFrame,
+                     const ScreenState& screen) {
   if (object == rootObject) return rootFrame;
-  return childFrame(frameBelow(object->parent(), rootObject, rootFrame), object);
+  return childFrame(frameBelow(object->parent(), rootObject, rootFrame, screen), object, screen);
 }
 
 }  // namespace
@@ -188,8 +217,9 @@ RectFrame RectTransform::frameOf(const GameObject* object) {
     f.origin = {p.x, p.y};
     return f;
   }
-  RectFrame root = screenFrame(*rootObject->GetComponent<Canvas>(), ui_detail::contextOf(object).screen);
-  return frameBelow(object, rootObject, root);
+  const ScreenState& screen = ui_detail::contextOf(object).screen;
+  RectFrame root = screenFrame(*rootObject->GetComponent<Canvas>(), screen);
+  return frameBelow(object, rootObject, root, screen);
 }
 
 RectFrame RectTransform::frame() const {
@@ -232,6 +262,36 @@ bool RectTransform::containsScreenPoint(Vector2 screenPoint) const {
 
 float RectTransform::worldAngle() const {
   return frame().angle;
+}
+
+// ---- RectMask2D ----
+
+bool RectMask2D::clipOf(const GameObject* object, Rect& clip) {
+  bool any = false;
+  for (const GameObject* g = object; g; g = g->parent()) {
+    if (!hasEnabledMask(g)) continue;
+    RectFrame f = RectTransform::frameOf(g);
+    const Rect& r = f.local;
+    // Screen bounds of the mask's rectangle.
+    Vector2 c[4] = {f.toScreen({r.x, r.y}), f.toScreen({r.x + r.width, r.y}),
+                    f.toScreen({r.x + r.width, r.y + r.height}), f.toScreen({r.x, r.y + r.height})};
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (const auto& p : c) {
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y);
+      y1 = std::max(y1, p.y);
+    }
+    if (any) {
+      x0 = std::max(x0, clip.x);
+      y0 = std::max(y0, clip.y);
+      x1 = std::min(x1, clip.x + clip.width);
+      y1 = std::min(y1, clip.y + clip.height);
+    }
+    clip = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    any = true;
+  }
+  return any;
 }
 
 // ---- Graphic ----
@@ -322,9 +382,12 @@ void rootCanvasesInOrder(std::vector<Canvas*>& roots) {
 struct RaycastWalk {
   Vector2 point;
   std::vector<RaycastHit>& hits;
+  const ScreenState& screen;
 
-  void visit(const GameObject* g, const RectFrame& f, bool allowed) {
-    if (allowed) {
+  // `masked`: a mask at or above `g` leaves the point outside.
+  void visit(const GameObject* g, const RectFrame& f, bool allowed, bool masked) {
+    if (!masked && hasEnabledMask(g)) masked = !f.local.Contains(f.toLocal(point));
+    if (allowed && !masked) {
       int inside = -1;  // worked out at the first graphic that takes pointers
       forEachPart<Graphic>(g, [&](Graphic* graphic) {
         if (!graphic->enabled() || !graphic->raycastTarget) return;
@@ -335,7 +398,7 @@ struct RaycastWalk {
     for (const Transform* kid : g->transform().children()) {
       const GameObject* c = kid->gameObject();
       if (!c->activeInHierarchy() || c->destroyPending()) continue;
-      visit(c, childFrame(f, c), raycastsAllowedAt(c, allowed));
+      visit(c, childFrame(f, c, screen), raycastsAllowedAt(c, allowed), masked);
     }
   }
 };
@@ -345,10 +408,10 @@ void raycastInto(Vector2 screenPoint, std::vector<RaycastHit>& hits) {
   hits.clear();
   thread_local std::vector<Canvas*> roots;
   rootCanvasesInOrder(roots);
-  RaycastWalk walk{screenPoint, hits};
   for (Canvas* root : roots) {
     const GameObject* g = root->gameObject();
-    walk.visit(g, RectTransform::frameOf(g), CanvasGroup::allowsRaycasts(g));
+    RaycastWalk walk{screenPoint, hits, ui_detail::contextOf(g).screen};
+    walk.visit(g, RectTransform::frameOf(g), CanvasGroup::allowsRaycasts(g), false);
   }
 }
 
@@ -425,6 +488,7 @@ GameObject* findControl(Engine& engine, const std::string& name) {
 BARRICADE_COMPONENT(Canvas) {
   t.field("sortingOrder", &Canvas::sortingOrder);
   t.field("referenceResolution", &Canvas::referenceResolution);
+  t.field("scaleMode", &Canvas::scaleMode, {"ShorterSide", "MatchWidthOrHeight"});
   t.field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
 }
 
@@ -434,7 +498,11 @@ BARRICADE_COMPONENT(RectTransform) {
   t.field("pivot", &RectTransform::pivot);
   t.field("anchoredPosition", &RectTransform::anchoredPosition);
   t.field("sizeDelta", &RectTransform::sizeDelta);
+  t.field("area", &RectTransform::area, {"Parent", "Safe", "Clear"});
+  t.field("shrinkToFit", &RectTransform::shrinkToFit);
 }
+
+BARRICADE_COMPONENT(RectMask2D) {}
 
 BARRICADE_COMPONENT(Graphic) {
   t.field("color", &Graphic::color);

@@ -92,7 +92,8 @@ TEST(Context, AnEngineStartsFromNothingItsPredecessorLeft) {
        }},
       {"a phone screen",
        [](Context& c) {
-         c.screen = {2340, 1080, RuntimePlatform::IPhone, 30};
+         c.screen = {.width = 2340, .height = 1080, .safeLeft = 90, .platform = RuntimePlatform::IPhone,
+                     .targetFrameRate = 30};
        }},
       {"a quiet listener", [](Context&) { AudioListener::setVolume(0); }},
       {"a finger a script holds",

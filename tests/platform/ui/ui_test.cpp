@@ -1,3 +1,4 @@
+#include "platform/core/context.h"
 #include "platform/ui/ui.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,70 @@ TEST(CanvasScale, MatchesWidthAndHeightHalfWayInLogSpace) {
                         Case{{2340, 1080}, std::sqrt(2340.0f / 1920.0f)}, Case{{1920, 540}, std::sqrt(0.5f)}})
     EXPECT_NEAR(Canvas::scaleFactorFor(c.screen, {1920, 1080}, 0.5f), c.expected, 1e-5f)
         << c.screen.x << "x" << c.screen.y;
+}
+
+TEST(CanvasScale, ByDefaultFollowsTheShorterSideSoEveryShapeIs1080UnitsHigh) {
+  struct Case {
+    Vector2 screen;
+    float expected;
+  };
+  for (const Case& c : {Case{{1920, 1080}, 1.0f}, Case{{1024, 768}, 768 / 1080.0f}, Case{{2400, 1080}, 1.0f},
+                        Case{{854, 480}, 480 / 1080.0f}, Case{{3200, 1440}, 1440 / 1080.0f},
+                        Case{{1080, 2400}, 1.0f}})
+    EXPECT_NEAR(Canvas::scaleFactorFor(c.screen, {1920, 1080}, CanvasScale::ShorterSide, 0.5f), c.expected, 1e-5f)
+        << c.screen.x << "x" << c.screen.y;
+  EXPECT_EQ(Canvas().scaleMode, CanvasScale::ShorterSide);
+}
+
+// The safe area and the banner bands move what is anchored to them, and nothing else; a group too big for
+// its area shrinks about its pivot, and a mask keeps pointers off what lies outside it.
+TEST_F(UiTest, AreasFollowTheSafeAreaAndTheBannerBandsAndShrinkToFitKeepsAGroupInside) {
+  Screen::setSize(1440, 1080);  // 4:3 at scale 1
+  Screen::setSafeInsets(100, 0, 60, 40);
+  world.engine.context().screen.bannerBottom = 150;
+  GameObject* root = canvas();
+  auto corner = [&](const char* name, LayoutArea area, Vector2 anchor) {
+    GameObject* g = box(root, name, {0, 0}, {100, 100});
+    auto* rt = g->GetComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = rt->pivot = anchor;
+    rt->area = area;
+    return rt;
+  };
+  EXPECT_EQ(corner("parent", LayoutArea::Parent, {0, 0})->screenRect(), (Rect{0, 0, 100, 100}));
+  EXPECT_EQ(corner("safe", LayoutArea::Safe, {0, 0})->screenRect(), (Rect{100, 40, 100, 100}));
+  EXPECT_EQ(corner("clear", LayoutArea::Clear, {0, 0})->screenRect(), (Rect{100, 190, 100, 100}));
+  EXPECT_EQ(corner("clearTop", LayoutArea::Clear, {1, 1})->screenRect(), (Rect{1280, 980, 100, 100}));
+
+  // A row 2000 wide in a safe area 1280 wide: scaled by 0.64 about its centre, children with it.
+  GameObject* row = box(root, "row", {0, 0}, {2000, 200});
+  auto* rt = row->GetComponent<RectTransform>();
+  rt->anchorMin = rt->anchorMax = {0.5f, 0.5f};
+  rt->area = LayoutArea::Safe;
+  rt->shrinkToFit = true;
+  GameObject* end = box(row, "end", {2000, 100}, {100, 100});
+  Rect r = rt->screenRect();
+  EXPECT_NEAR(r.width, 1280, 0.01f);
+  EXPECT_NEAR(r.x, 100, 0.01f);
+  EXPECT_NEAR(end->GetComponent<RectTransform>()->screenRect().x + 32, 100 + 1280, 0.01f);  // its centre at the right edge
+  rt->sizeDelta = {1000, 200};  // fits: never scaled up
+  EXPECT_NEAR(rt->screenRect().width, 1000, 0.01f);
+  row->SetActive(false);
+
+  // A window 400 wide over a strip 1200 wide: the strip's parts outside it take no pointer and draw clipped.
+  GameObject* window = box(root, "window", {720, 540}, {400, 200});
+  window->GetComponent<Image>()->raycastTarget = false;
+  window->AddComponent<RectMask2D>();
+  GameObject* strip = box(window, "strip", {200, 100}, {1200, 200});
+  GameObject* outside = button(strip, "outside", {1000, 100});
+  GameObject* inside = button(strip, "inside", {600, 100});
+  EXPECT_EQ(UI::raycast(UI::centreOf(inside)), inside);
+  EXPECT_EQ(UI::raycast(UI::centreOf(outside)), nullptr);
+  Rect clip;
+  ASSERT_TRUE(RectMask2D::clipOf(outside, clip));
+  EXPECT_EQ(clip, (Rect{520, 440, 400, 200}));
+  window->GetComponent<RectMask2D>()->setEnabled(false);
+  EXPECT_EQ(UI::raycast(UI::centreOf(outside)), outside);
+  EXPECT_FALSE(RectMask2D::clipOf(outside, clip));
 }
 
 TEST_F(UiTest, AnchorsPivotAndSizeGiveScreenPixelsScaledByTheCanvas) {
