@@ -4,7 +4,6 @@
 #include <cmath>
 #include <sstream>
 
-#include "platform/content/registry.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/services/device.h"
@@ -64,16 +63,10 @@ Rect boundsOf(const GameObject* g) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-bool masks(const GameObject* g) {
-  Component* m = findComponent(*g, "RectMask2D");
-  return m && m->isActiveAndEnabled();
-}
-
-// The part of `r` that the masks above `g` let be seen; false when none of it is.
+// The part of `r` that the masks at and above `g` let be seen; false when none of it is.
 bool clipToMasks(const GameObject* g, Rect& r) {
-  for (const GameObject* p = g->parent(); p; p = p->parent())
-    if (masks(p) && !intersect(r, boundsOf(p), r)) return false;
-  return true;
+  Rect clip;
+  return !RectMask2D::clipOf(g, clip) || intersect(r, clip, r);
 }
 
 bool pressable(const GameObject* g) {
@@ -160,10 +153,6 @@ std::vector<GameObject*> adverts() {
   return out;
 }
 
-Rect safeArea() {
-  return {0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
-}
-
 std::string named(const GameObject* g, const Rect& r) {
   return g->path() + " " + LayoutCheck::rectText(r);
 }
@@ -220,13 +209,13 @@ std::string LayoutCheck::rectText(const Rect& r) {
 }
 
 std::string LayoutCheck::screenText() {
-  return std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()) + " safe " + rectText(safeArea());
+  return std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()) + " safe " + rectText(Screen::safeArea());
 }
 
 std::vector<LayoutFinding> LayoutCheck::run(const TextFitter& fitText) {
   std::vector<LayoutFinding> out;
   const Rect screen{0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
-  const Rect safe = safeArea();
+  const Rect safe = Screen::safeArea();
   const float minSide = std::min(screen.width, screen.height) * kMinTarget;
   const std::vector<Control> found = controls(screen);
   const std::vector<GameObject*> ads = adverts();

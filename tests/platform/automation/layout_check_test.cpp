@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,26 @@ const Case kCases[] = {
     {"a button past the screen's right edge",
      [](Fixture& f) { f.button(f.canvas, "next", {1880, 600}, {160, 160}); },
      {"off-screen: Canvas/next [1800 520 160 160] past the right by 40 px"}},
+    {"a button in the notch's strip of the safe area",
+     [](Fixture& f) {
+       Screen::setSafeInsets(86, 0, 86, 43);
+       f.button(f.canvas, "sound", {1850, 900}, {100, 100});
+     },
+     {"outside-safe: Canvas/sound [1800 850 100 100] past the safe area's right by 66 px"}},
+    {"a safe area that leaves every control alone", [](Fixture&) { Screen::setSafeInsets(86, 0, 86, 43); }, {}},
+    {"a strip's pages outside its window are neither off screen nor overlapping",
+     [](Fixture& f) {
+       GameObject* window = f.object(f.canvas, "window", {960, 600}, {1000, 300});
+       window->AddComponent<RectMask2D>();
+       GameObject* strip = f.box(window, "strip", {1500, 150}, {3000, 300});
+       strip->AddComponent<EventTrigger>();
+       f.button(strip, "level1", {500, 150}, {150, 150});    // inside the window
+       f.button(strip, "level21", {2500, 150}, {150, 150});  // two pages on, past the screen's edge
+       f.button(strip, "level9", {1000, 150}, {150, 150});   // half in the window
+       // In front of the window, beside it: only the hidden half of level9 lies under it.
+       f.button(f.canvas, "back", {1530, 600}, {100, 100});
+     },
+     {}},
     {"a button under the banner",
      [](Fixture& f) {
        f.banner();
@@ -152,6 +173,10 @@ const Case kCases[] = {
      },
      {"overlap: Canvas/play [1450 240 300 120] and Canvas/gas [1450 340 300 120]"}},
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LayoutCheckTest : public ::testing::TestWithParam<Case> {};
 
