@@ -192,6 +192,13 @@ void AudioListener::setVolume(float volume) {
 
 void AudioSystem::render() {
   if (!engine()) return;
+  // A suspended game is silent; its sounds come back at the master volume when it goes on.
+  Context& c = engine()->context();
+  if (engine()->suspended() != silenced_) {
+    silenced_ = engine()->suspended();
+    c.audio().setMasterVolume(silenced_ ? 0.0f : c.masterVolume);
+  }
+  if (silenced_) return;
   for (AudioSource* s : engine()->context().audioSources)
     if (s->isActiveAndEnabled()) s->syncToBackend();
 }

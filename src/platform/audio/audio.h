@@ -120,6 +120,9 @@ class AudioListener : public Component {
 class AudioSystem final : public EngineSystem {
  public:
   void render() override;
+
+ private:
+  bool silenced_ = false;
 };
 
 }  // namespace engine

@@ -92,8 +92,10 @@ void AdOverlay::showFullScreen() {
     GameObject* note = child(panel, "AdNote", {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, -80}, {0, 80});
     label(note, "TEST ADVERT", 48, Color{0.7f, 0.75f, 0.8f, 1});
     GameObject* count = child(panel, "AdCountdown", {0, 1}, {0, 1}, {0, 1}, {40, -30}, {600, 90});
+    count->GetComponent<RectTransform>()->area = LayoutArea::Safe;
     countdown_ = label(count, "", 48, Color{0.9f, 0.9f, 0.9f, 1});
     GameObject* close = child(panel, "AdClose", {1, 1}, {1, 1}, {1, 1}, {-30, -30}, {220, 110});
+    close->GetComponent<RectTransform>()->area = LayoutArea::Safe;  // clear of a notch
     close->AddComponent<Image>()->color = Color{0.95f, 0.95f, 0.95f, 1};
     close->AddComponent<Button>()->onClick.AddListener(close, [this] {
       if (AdScreen* s = engine() ? AdScreen::of(*engine()) : nullptr) s->close();
