@@ -56,7 +56,8 @@ std::filesystem::path pluginPath(const char* name) {
                      std::string why;
                      engine::TextFitter fit;
                      if (loadDesktop(why)) fit = engine::desktop::fitText;
-                     const std::string where = "check-layout " + l.args[0] + " " + engine::LayoutCheck::screenText();
+                     const std::string where =
+                         "check-layout " + l.args[0] + " " + engine::LayoutCheck::screenText();
                      if (!fit) ctx.out() << where << ": labels not measured: " << why << "\n";
                      std::vector<engine::LayoutFinding> found;
                      try {
@@ -64,9 +65,10 @@ std::filesystem::path pluginPath(const char* name) {
                      } catch (const std::exception& e) {
                        throw engine::ScriptFailure(std::string("cannot measure the labels: ") + e.what());
                      }
-                     for (const auto& f : found) ctx.out() << where << ": " << f.rule << ": " << f.what << "\n";
-                     ctx.out() << where << ": " << found.size() << (found.size() == 1 ? " finding" : " findings")
-                               << "\n";
+                     for (const auto& f : found)
+                       ctx.out() << where << ": " << f.rule << ": " << f.what << "\n";
+                     ctx.out() << where << ": " << found.size()
+                               << (found.size() == 1 ? " finding" : " findings") << "\n";
                      ctx.findings += static_cast<long long>(found.size());
                    }});
   Automation::add({"check-layout-summary", "check-layout-summary", 0, 0, nullptr,

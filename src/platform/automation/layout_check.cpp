@@ -147,7 +147,8 @@ std::vector<GameObject*> adverts() {
     if (g->parent() || g->name() != kOverlay || !g->activeInHierarchy()) continue;
     for (Transform* t : g->transform().children()) {
       GameObject* b = t->gameObject();
-      if (b->activeInHierarchy() && !b->destroyPending() && b->name().starts_with("AdBanner ")) out.push_back(b);
+      if (b->activeInHierarchy() && !b->destroyPending() && b->name().starts_with("AdBanner "))
+        out.push_back(b);
     }
   }
   return out;
@@ -190,7 +191,8 @@ void checkText(const TextFitter& fitText, std::vector<LayoutFinding>& out) {
     if (shrink > 0 && shrink >= LayoutCheck::kMinShrink) continue;
     std::ostringstream s;
     s << g->path() << " \"" << text::excerpt(shown, 40) << "\" at " << label->fontSize << " units ("
-      << std::lround(static_cast<float>(label->fontSize) * sy) << " px) in " << LayoutCheck::rectText(boundsOf(g));
+      << std::lround(static_cast<float>(label->fontSize) * sy) << " px) in "
+      << LayoutCheck::rectText(boundsOf(g));
     if (shrink <= 0)
       s << " does not fit even at the smallest size";
     else
@@ -209,7 +211,8 @@ std::string LayoutCheck::rectText(const Rect& r) {
 }
 
 std::string LayoutCheck::screenText() {
-  return std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()) + " safe " + rectText(Screen::safeArea());
+  return std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()) + " safe " +
+         rectText(Screen::safeArea());
 }
 
 std::vector<LayoutFinding> LayoutCheck::run(const TextFitter& fitText) {
@@ -235,7 +238,8 @@ std::vector<LayoutFinding> LayoutCheck::run(const TextFitter& fitText) {
     if (reachesPast(c.rect, screen))
       out.push_back({"off-screen", named(c.object, c.rect) + " past the " + sidesPast(c.rect, screen)});
     else if (reachesPast(c.rect, safe))
-      out.push_back({"outside-safe", named(c.object, c.rect) + " past the safe area's " + sidesPast(c.rect, safe)});
+      out.push_back(
+          {"outside-safe", named(c.object, c.rect) + " past the safe area's " + sidesPast(c.rect, safe)});
   }
   for (const Control& c : found)
     for (GameObject* ad : ads) {

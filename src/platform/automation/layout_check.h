@@ -29,7 +29,8 @@ struct LayoutFinding {
 
 // How the text layout fits a label into a box of pixels, its sizes taken times pixelsPerUnit: the shrink it
 // applies (1 when it fits as it is), or 0 when it does not fit even at the smallest size.
-using TextFitter = std::function<float(const Text& label, float widthPx, float heightPx, float pixelsPerUnit)>;
+using TextFitter =
+    std::function<float(const Text& label, float widthPx, float heightPx, float pixelsPerUnit)>;
 
 struct LayoutCheck {
   // The smallest touch target, as a share of the screen's shorter side.

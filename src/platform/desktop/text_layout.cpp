@@ -296,7 +296,7 @@ TextImage layoutText(FontLibrary& fonts, const std::vector<Text::Run>& runs, Tex
 }
 
 float fittingShrink(FontLibrary& fonts, const std::vector<Text::Run>& runs, float rectWidth, float rectHeight,
-              float pixelsPerUnit) {
+                    float pixelsPerUnit) {
   if (runs.empty() || pixelsPerUnit <= 0) return 1;
   Fitted fitted = fitLayout(fonts, runs, rectWidth, rectHeight, pixelsPerUnit);
   return fitted.fits ? fitted.shrink : 0;

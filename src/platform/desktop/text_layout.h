@@ -49,6 +49,6 @@ TextImage layoutText(FontLibrary& fonts, const std::vector<Text::Run>& runs, Tex
 // The shrink layoutText would apply to fit the runs in the rectangle (1 when they fit as they are), or 0 when
 // they do not fit even at kMinPixels.
 float fittingShrink(FontLibrary& fonts, const std::vector<Text::Run>& runs, float rectWidth, float rectHeight,
-              float pixelsPerUnit);
+                    float pixelsPerUnit);
 
 }  // namespace engine::desktop

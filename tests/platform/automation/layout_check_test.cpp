@@ -93,13 +93,20 @@ struct Case {
 const Case kCases[] = {
     {"the fixture passes", [](Fixture&) {}, {}},
     {"two buttons that overlap",
-     [](Fixture& f) { f.button(f.canvas, "privacy", {1600, 400}, {300, 120}); },
-     {"overlap: Canvas/play [1450 240 300 120] and Canvas/privacy [1450 340 300 120] share [1450 340 300 20]"}},
+     [](Fixture& f) {
+       f.button(f.canvas, "privacy", {1600, 400}, {300, 120});
+     },
+     {"overlap: Canvas/play [1450 240 300 120] and Canvas/privacy [1450 340 300 120] share [1450 340 300 "
+      "20]"}},
     {"buttons that touch along an edge do not overlap",
-     [](Fixture& f) { f.button(f.canvas, "privacy", {1600, 420.5f}, {300, 120}); },
+     [](Fixture& f) {
+       f.button(f.canvas, "privacy", {1600, 420.5f}, {300, 120});
+     },
      {}},
     {"a button past the screen's right edge",
-     [](Fixture& f) { f.button(f.canvas, "next", {1880, 600}, {160, 160}); },
+     [](Fixture& f) {
+       f.button(f.canvas, "next", {1880, 600}, {160, 160});
+     },
      {"off-screen: Canvas/next [1800 520 160 160] past the right by 40 px"}},
     {"a button in the notch's strip of the safe area",
      [](Fixture& f) {
@@ -107,7 +114,9 @@ const Case kCases[] = {
        f.button(f.canvas, "sound", {1850, 900}, {100, 100});
      },
      {"outside-safe: Canvas/sound [1800 850 100 100] past the safe area's right by 66 px"}},
-    {"a safe area that leaves every control alone", [](Fixture&) { Screen::setSafeInsets(86, 0, 86, 43); }, {}},
+    {"a safe area that leaves every control alone",
+     [](Fixture&) { Screen::setSafeInsets(86, 0, 86, 43); },
+     {}},
     {"a strip's pages outside its window are neither off screen nor overlapping",
      [](Fixture& f) {
        GameObject* window = f.object(f.canvas, "window", {960, 600}, {1000, 300});
@@ -134,22 +143,34 @@ const Case kCases[] = {
      },
      {}},
     {"a button below the touch target size",
-     [](Fixture& f) { f.button(f.canvas, "close", {960, 540}, {120, 80}); },
+     [](Fixture& f) {
+       f.button(f.canvas, "close", {960, 540}, {120, 80});
+     },
      {"small-target: Canvas/close [900 500 120 80] is smaller than 90 px"}},
     {"a label too long for its box",
-     [](Fixture& f) { f.label(f.canvas, "caption", {960, 700}, {200, 60}, "DAILY REWARD CALENDAR", 40); },
-     {"text: Canvas/caption \"DAILY REWARD CALENDAR\" at 40 units (40 px) in [860 670 200 60] fits only shrunk "
+     [](Fixture& f) {
+       f.label(f.canvas, "caption", {960, 700}, {200, 60}, "DAILY REWARD CALENDAR", 40);
+     },
+     {"text: Canvas/caption \"DAILY REWARD CALENDAR\" at 40 units (40 px) in [860 670 200 60] fits only "
+      "shrunk "
       "to 40 %"}},
     {"a label that fits once shrunk a little",
-     [](Fixture& f) { f.label(f.canvas, "caption", {960, 700}, {200, 60}, "DAILY REWARD", 40); },
+     [](Fixture& f) {
+       f.label(f.canvas, "caption", {960, 700}, {200, 60}, "DAILY REWARD", 40);
+     },
      {}},
     {"a label that fits at no size",
-     [](Fixture& f) { f.label(f.canvas, "caption", {960, 700}, {40, 60}, "CONGRATULATIONS", 40); },
-     {"text: Canvas/caption \"CONGRATULATIONS\" at 40 units (40 px) in [940 670 40 60] does not fit even at the "
+     [](Fixture& f) {
+       f.label(f.canvas, "caption", {960, 700}, {40, 60}, "CONGRATULATIONS", 40);
+     },
+     {"text: Canvas/caption \"CONGRATULATIONS\" at 40 units (40 px) in [940 670 40 60] does not fit even at "
+      "the "
       "smallest size"}},
     {"a transparent or empty label is not measured",
      [](Fixture& f) {
-       f.label(f.canvas, "hidden", {960, 700}, {40, 60}, "CONGRATULATIONS", 40)->GetComponent<Text>()->color.a = 0;
+       f.label(f.canvas, "hidden", {960, 700}, {40, 60}, "CONGRATULATIONS", 40)
+           ->GetComponent<Text>()
+           ->color.a = 0;
        f.label(f.canvas, "blank", {960, 600}, {1, 1}, "   ", 40);
      },
      {}},
@@ -160,7 +181,9 @@ const Case kCases[] = {
      },
      {}},
     {"a control covered by a panel in front is not reached",
-     [](Fixture& f) { f.box(f.canvas, "shopPanel", {1600, 300}, {600, 400}); },
+     [](Fixture& f) {
+       f.box(f.canvas, "shopPanel", {1600, 300}, {600, 400});
+     },
      {}},
     {"a button that cannot be pressed is no control",
      [](Fixture& f) {
@@ -187,7 +210,7 @@ TEST_P(LayoutCheckTest, FindsWhatIsWrongAndNothingElse) {
   ASSERT_EQ(found.size(), GetParam().expected.size()) << ::testing::PrintToString(found);
   for (size_t i = 0; i < found.size(); ++i)
     EXPECT_TRUE(found[i].starts_with(GetParam().expected[i])) << found[i] << "\nexpected\n"
-                                                               << GetParam().expected[i];
+                                                              << GetParam().expected[i];
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, LayoutCheckTest, ::testing::ValuesIn(kCases),

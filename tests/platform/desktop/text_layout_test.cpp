@@ -5,8 +5,8 @@
 using engine::Color;
 using engine::Text;
 using engine::TextAnchor;
-using engine::desktop::FontLibrary;
 using engine::desktop::fittingShrink;
+using engine::desktop::FontLibrary;
 using engine::desktop::layoutText;
 
 namespace {
@@ -79,14 +79,14 @@ TEST_F(TextLayoutTest, TheFittingShrinkIsTheOneTheDrawingAppliesAndZeroWhenNothi
     int size;
     float width, height, pixelsPerUnit;
   };
-  for (const Case& c : {Case{"PLAY", 40, 400, 100, 1}, Case{text, 36, 300, 80, 1}, Case{text, 36, 300, 80, 0.5f},
-                        Case{"CONGRATULATIONS", 60, 200, 100, 1}}) {
+  for (const Case& c : {Case{"PLAY", 40, 400, 100, 1}, Case{text, 36, 300, 80, 1},
+                        Case{text, 36, 300, 80, 0.5f}, Case{"CONGRATULATIONS", 60, 200, 100, 1}}) {
     SCOPED_TRACE(c.text + " in " + std::to_string(c.width) + "x" + std::to_string(c.height));
     float shrink = fittingShrink(fonts, plain(c.text, c.size), c.width, c.height, c.pixelsPerUnit);
     EXPECT_GT(shrink, 0);
-    EXPECT_EQ(shrink,
-              layoutText(fonts, plain(c.text, c.size), TextAnchor::MiddleCenter, c.width, c.height, c.pixelsPerUnit)
-                  .shrink);
+    EXPECT_EQ(shrink, layoutText(fonts, plain(c.text, c.size), TextAnchor::MiddleCenter, c.width, c.height,
+                                 c.pixelsPerUnit)
+                          .shrink);
   }
   EXPECT_EQ(fittingShrink(fonts, plain("PLAY", 40), 400, 100, 1), 1.0f);
   // Even at the smallest size one long word is wider than the box, or one line higher.
