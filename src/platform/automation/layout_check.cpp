@@ -173,6 +173,37 @@ std::string sidesPast(const Rect& r, const Rect& area) {
   return out;
 }
 
+bool inside(const GameObject* g, const GameObject* ancestor) {
+  return g->transform().IsChildOf(&ancestor->transform());
+}
+
+// A picture or label drawn in front of part of a control (a counter over a button, a caption over a pedal):
+// the player cannot see the control whole nor tell what a touch there does. A control's own parts, and the
+// parts of another control (the overlap rule's), aside.
+void checkCovered(const std::vector<Control>& found, std::vector<LayoutFinding>& out) {
+  const std::vector<Graphic*> drawn = UI::graphicsInDrawOrder();
+  for (const Control& c : found) {
+    size_t own = drawn.size();  // where the control itself is drawn: its first graphic
+    for (size_t i = 0; i < drawn.size() && own == drawn.size(); ++i)
+      if (inside(drawn[i]->gameObject(), c.object)) own = i;
+    for (size_t i = own + 1; i < drawn.size(); ++i) {
+      Graphic* g = drawn[i];
+      const GameObject* o = g->gameObject();
+      if (inOverlay(o) || inside(o, c.object) || inside(c.object, o)) continue;
+      if (std::any_of(found.begin(), found.end(), [o](const Control& d) { return inside(o, d.object); }))
+        continue;
+      if (g->color.a * CanvasGroup::combinedAlpha(o) <= 0.02f) continue;
+      if (auto* t = dynamic_cast<Text*>(g); t && t->plainText().find_first_not_of(" \t\r\n") == std::string::npos)
+        continue;
+      if (auto* image = dynamic_cast<Image*>(g); image && image->fillAmount <= 0) continue;
+      Rect r = boundsOf(o), shared;
+      if (!clipToMasks(o, r) || !intersect(c.rect, r, shared)) continue;
+      if (shared.width <= kSlack || shared.height <= kSlack) continue;
+      out.push_back({"covered", named(o, r) + " is drawn over " + named(c.object, c.rect)});
+    }
+  }
+}
+
 void checkText(const TextFitter& fitText, std::vector<LayoutFinding>& out) {
   for (Graphic* graphic : UI::graphicsInDrawOrder()) {
     auto* label = dynamic_cast<Text*>(graphic);
@@ -253,6 +284,7 @@ std::vector<LayoutFinding> LayoutCheck::run(const TextFitter& fitText) {
       s << named(c.object, c.full) << " is smaller than " << std::lround(minSide) << " px";
       out.push_back({"small-target", s.str()});
     }
+  checkCovered(found, out);
   if (fitText) checkText(fitText, out);
   return out;
 }

@@ -9,6 +9,7 @@
 //   outside-safe  a control reaches past the safe area (a notch, rounded corners)
 //   under-advert  a control meets the rectangle of a banner or MREC the advert overlay shows
 //   small-target  a control narrower or lower than a twelfth of the screen's shorter side
+//   covered       a visible picture or label, no part of a control, drawn in front of part of a control
 //   text          a label does not fit its box even shrunk by the text layout, or only below half its size
 // A part of a control or label outside a RectMask2D above it is not seen, so it counts for nothing; a
 // control wholly outside its mask (a scrolled strip's hidden pages) is no control.

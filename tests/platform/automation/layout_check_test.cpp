@@ -190,6 +190,26 @@ const Case kCases[] = {
        f.button(f.canvas, "locked", {1600, 400}, {60, 60})->GetComponent<Button>()->interactable = false;
      },
      {}},
+    {"a counter drawn over part of a button",
+     [](Fixture& f) {
+       GameObject* counter = f.box(f.canvas, "coinCounter", {1700, 340}, {300, 96});
+       counter->GetComponent<Image>()->raycastTarget = false;
+       f.label(counter, "coins", {150, 48}, {200, 80}, "500", 40);
+     },
+     {"covered: Canvas/coinCounter [1550 292 300 96] is drawn over Canvas/play [1450 240 300 120]",
+      "covered: Canvas/coinCounter/coins [1600 300 200 80] is drawn over Canvas/play [1450 240 300 120]"}},
+    {"what is drawn behind a button, or is a button's own, or cannot be seen covers nothing",
+     [](Fixture& f) {
+       GameObject* behind = f.box(f.canvas, "card", {1600, 300}, {400, 200});
+       behind->transform().SetSiblingIndex(1);  // after the drag area, before the buttons
+       behind->GetComponent<Image>()->raycastTarget = false;
+       f.label(f.world.engine.find("play"), "caption", {150, 60}, {280, 100}, "PLAY", 40);
+       GameObject* clear = f.box(f.canvas, "shade", {1600, 300}, {200, 100});
+       clear->GetComponent<Image>()->raycastTarget = false;
+       clear->GetComponent<Image>()->color.a = 0;
+       f.label(f.canvas, "blank", {1600, 300}, {200, 100}, " ", 40);
+     },
+     {}},
     {"a hold button with a pointer handler is a control",
      [](Fixture& f) {
        f.box(f.canvas, "gas", {1600, 400}, {300, 120})->AddComponent<EventTrigger>();
