@@ -401,8 +401,8 @@ def shop():
                                  "text": {"ref": "freeCoinsCaption"}, "image": {"ref": "freeCoinsImage"},
                                  "adText": {"ref": "freeCoinsAdMark"}}}], [
         icon("icon", "video", 70, (-265, 0)),
-        # Room for "AD NOT LOADED CHECK INTERNET CONNECTION" on two lines.
-        label("caption", "FREE", 44, pos=(55, 0), box=(540, 130), text_id="freeCoinsCaption"),
+        # Room for "AD NOT LOADED CHECK INTERNET CONNECTION" on two lines, clear of the AD mark.
+        label("caption", "FREE", 44, pos=(20, 0), box=(470, 130), text_id="freeCoinsCaption"),
         label("adMark", "AD", 24, (1, 1), (-34, -20), (56, 32), GOLD, text_id="freeCoinsAdMark")])
     return obj("Shop", [stretch()], [
         backdrop(),
