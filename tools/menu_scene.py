@@ -246,7 +246,8 @@ def home():
     side = (SIDE_W, SIDE_H)
     rows = SIDE_ROWS
     return obj("Menu", [stretch()], [
-        label("gameTitle", "BARRICADE", 72, (0, 1), (EDGE + 260, -EDGE - 50), (520, 100), GOLD, area="Safe"),
+        label("gameTitle", "BARRICADE", 72, (0, 1), (EDGE + 260, -EDGE - 50), (520, 100), GOLD, align="MiddleLeft",
+              area="Safe"),
         # Shop and calendar on the left, settings and links on the right.
         menu_button("shop", left, (SIDE_X, rows[0]), side, BLUE, "shop_cart", "SHOP", 24, area="Clear"),
         menu_button("dailyReward", left, (SIDE_X, rows[1]), side, ORANGE, "gift", "DAILY REWARD", 24,
