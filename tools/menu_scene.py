@@ -264,8 +264,7 @@ def home():
                             image(DARK_BUTTON, "circle"), dispatch("previousCarButton")],
             [icon("icon", "arrow_left", 64)], id="previousCarButton"),
         obj("nextCar", [rect((1 - ARROW_ANCHOR, 0.5), (-ARROW_X, 0), (ARROW, ARROW), area="Clear"),
-                        image(DARK_BUTTON, "circle"),
-                        dispatch("nextCarButton")],
+                        image(DARK_BUTTON, "circle"), dispatch("nextCarButton")],
             [icon("icon", "arrow_right", 64)], id="nextCarButton"),
         lock_panel(),
         menu_button("upgrade", (0, 0), (CORNER_X, CORNER_Y), (CORNER_W, CORNER_H), BLUE, "paint", "GARAGE", 36,
@@ -418,7 +417,7 @@ def shop():
 
 
 # The five day cards in a row across what the banner leaves, between the hint and the claim buttons; narrower
-# screens shrink the row (4:3 with the safe area: to 0.76, the cards still 229 units wide).
+# screens shrink the row (4:3 with the safe area: to 0.76, the cards still 228 units wide).
 DAY_W, DAY_H, DAY_STEP = 300, 400, 330
 CLAIM_W, CLAIM_H = 420, 124
 
