@@ -38,10 +38,11 @@ PALETTE = [
 # Each page object is one column of four levels, and the window shows nine of them (36 levels). The strip's
 # far edge sits at extra area + content width - window width along it, the same on every page; the content
 # is PAGES x PAGE_W - PAGE_W / 2 wide. Half a page less than nothing as extra area puts the window's right edge
-# at the far end on the last page that holds levels (541-560 whole, no empty column), whatever the window's
-# width. Until the last pages the strip hands on a page only once it has moved a whole page, so the far edge
-# must be at least a page in: two page objects more than the window shows put it exactly one page in. The
-# opening view near the end (242.5 along) is then past that edge and springs back to it, so 525-560 show.
+# at the far end on the last page that holds levels (557-560, no empty column), whatever the window's width.
+# Until the last pages the strip hands on a page only once it has moved a whole page, so the far edge must be
+# at least a page in: two page objects more than the window shows put it exactly one page in. A page narrower
+# than 242.5 puts the opening view near the end (242.5 along) past that edge, so it springs back to it and
+# 525-560 show; wider pages of 20 levels would show the last page only in part there.
 COLUMNS, ROWS = 1, 4
 PER_PAGE = COLUMNS * ROWS
 VIEW_COLUMNS = 9
