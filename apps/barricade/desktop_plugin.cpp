@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/automation/automation.h"
+#include "platform/automation/layout_check.h"
 #include "platform/desktop/desktop_entry.h"
 #include "platform/services/device.h"
 
@@ -43,6 +44,38 @@ std::filesystem::path pluginPath(const char* name) {
                        throw engine::ScriptFailure(std::string("no offscreen renderer: ") + e.what());
                      }
                      if (!written) throw engine::ScriptFailure("cannot write the screenshot " + l.args[0]);
+                   }});
+  Automation::add({"check-layout", "check-layout LABEL", 1, 1,
+                   [](const std::vector<std::string>& a) -> std::string {
+                     if (a[0].empty() || a[0].find_first_of(" \t") != std::string::npos)
+                       return "a layout check's label is one word";
+                     return "";
+                   },
+                   [](ScriptContext& ctx, const ScriptLine& l) {
+                     // Labels are measured with the desktop text layout, which needs only its fonts.
+                     std::string why;
+                     engine::TextFitter fit;
+                     if (loadDesktop(why)) fit = engine::desktop::fitText;
+                     const std::string where =
+                         "check-layout " + l.args[0] + " " + engine::LayoutCheck::screenText();
+                     if (!fit) ctx.out() << where << ": labels not measured: " << why << "\n";
+                     std::vector<engine::LayoutFinding> found;
+                     try {
+                       found = engine::LayoutCheck::run(fit);
+                     } catch (const std::exception& e) {
+                       throw engine::ScriptFailure(std::string("cannot measure the labels: ") + e.what());
+                     }
+                     for (const auto& f : found)
+                       ctx.out() << where << ": " << f.rule << ": " << f.what << "\n";
+                     ctx.out() << where << ": " << found.size()
+                               << (found.size() == 1 ? " finding" : " findings") << "\n";
+                     ctx.findings += static_cast<long long>(found.size());
+                   }});
+  Automation::add({"check-layout-summary", "check-layout-summary", 0, 0, nullptr,
+                   [](ScriptContext& ctx, const ScriptLine&) {
+                     ctx.out() << "layout findings: " << ctx.findings << "\n";
+                     if (ctx.findings > 0)
+                       throw engine::ScriptFailure(std::to_string(ctx.findings) + " layout findings");
                    }});
   Automation::add({"screen-size", "screen-size WIDTH HEIGHT", 2, 2,
                    [](const std::vector<std::string>& a) -> std::string {

@@ -195,6 +195,16 @@ void ScrollController::setScroll(int maxStage) {
   init();
 }
 
+bool ScrollController::hasLevelsAhead() {
+  if (buttonsPerPage() == 0 || viewportWidth() >= contentWidth()) return false;
+  return travel() < farTravel() - kRestSlack;
+}
+
+bool ScrollController::hasLevelsBehind() {
+  if (buttonsPerPage() == 0 || viewportWidth() >= contentWidth()) return false;
+  return travel() > kRestSlack;
+}
+
 void ScrollController::init() {
   for (size_t i = 0; i < _indexManager.size(); ++i)
     if (ButtonIndexManager* page = _indexManager[i].get())
@@ -240,6 +250,14 @@ float ScrollController::readX() {
 
 void ScrollController::writeX(float x) {
   if (RectTransform* c = content()) c->anchoredPosition = {x, 0};
+}
+
+float ScrollController::travel() {
+  return static_cast<float>(_index) * _width + (_isReverse ? -readX() : readX());
+}
+
+float ScrollController::farTravel() {
+  return static_cast<float>(_maxIndex) * _width + _extraArea + (contentWidth() - viewportWidth());
 }
 
 void ScrollController::inertiaStep(float& x) {
@@ -290,6 +308,8 @@ void ButtonManager::setButton(int number, int maxStage) {
   const bool locked = SV::level.get() < number;
   if (engine::Button* b = button()) b->interactable = !locked;
   if (engine::Image* image = _buttonImage.get()) image->sprite = locked ? _spriteLock : _spriteUnLock;
+  if (engine::GameObject* mark = _lockMark.get()) mark->SetActive(locked);
+  if (engine::GameObject* mark = _nextMark.get()) mark->SetActive(number == SV::level.get());
 }
 
 void ButtonManager::startGame() {
@@ -307,6 +327,21 @@ engine::Button* ButtonManager::button() const {
   if (auto* b = GetComponent<engine::Button>()) return b;
   const engine::Image* image = _buttonImage.get();
   return image ? image->GetComponent<engine::Button>() : nullptr;
+}
+
+// ---- the swipe hint ----
+
+void PagerHint::LateUpdate() {
+  ScrollController* strip = _scroll.get();
+  engine::GameObject* hint = _hint.get();
+  if (!strip || !hint) return;
+  const bool ahead = strip->hasLevelsAhead();
+  if (hint->activeSelf() != ahead) hint->SetActive(ahead);
+  engine::Text* t = _hintText.get();
+  if (!t || !ahead) return;
+  // Written only when it changes, so a resting strip leaves the label alone.
+  const std::string& wanted = strip->hasLevelsBehind() ? _bothText : _aheadText;
+  if (t->text != wanted) t->text = wanted;
 }
 
 // ---- a fixed level button ----
@@ -365,7 +400,17 @@ BARRICADE_COMPONENT(ButtonManager) {
   t.field("_spriteLock", &ButtonManager::_spriteLock);
   t.field("_spriteUnLock", &ButtonManager::_spriteUnLock);
   t.field("_number", &ButtonManager::_number);
+  t.field("_lockMark", &ButtonManager::_lockMark);
+  t.field("_nextMark", &ButtonManager::_nextMark);
   t.method("startGame", &ButtonManager::startGame);
+}
+
+BARRICADE_COMPONENT(PagerHint) {
+  t.field("_scroll", &PagerHint::_scroll);
+  t.field("_hint", &PagerHint::_hint);
+  t.field("_hintText", &PagerHint::_hintText);
+  t.field("_aheadText", &PagerHint::_aheadText);
+  t.field("_bothText", &PagerHint::_bothText);
 }
 
 BARRICADE_COMPONENT(LevelUnlocked) {

@@ -2,6 +2,7 @@
 // The level selection's strip of pages: drag, inertia and a spring past either end. Only a handful of page
 // objects exist; a page that leaves one side is relabelled with the next page's levels, so the strip covers
 // every level with a few objects.
+#include <string>
 #include <vector>
 
 #include "platform/core/game_object.h"
@@ -46,10 +47,17 @@ class ScrollController : public engine::Component,
   void setScroll(int maxStage);
   void init();
 
+  // Whether the strip can still move on to later levels (the last ones are not yet in the window), and back
+  // to earlier ones. Neither while the window is as wide as the content.
+  bool hasLevelsAhead();
+  bool hasLevelsBehind();
+
   // With this many levels or fewer still locked, the opening view is nudged by the offset.
   static constexpr int kNearEndLevels = 28;
   static constexpr float kNearEndOffset = -242.5f;
   static constexpr float kInertiaDecay = 0.98f;
+  // How near an end the strip counts as resting there.
+  static constexpr float kRestSlack = 1.0f;
 
  private:
   engine::RectTransform* content();
@@ -59,6 +67,9 @@ class ScrollController : public engine::Component,
   float viewportWidth();
   float readX();
   void writeX(float x);
+  // Distance along the strip from its start, across page relabels, and the largest one it rests at.
+  float travel();
+  float farTravel();
   // Moves the strip by its inertia speed, which then decays.
   void inertiaStep(float& x);
   // A drag's screen movement in the units of the content's anchored position.
@@ -83,7 +94,8 @@ class ButtonIndexManager : public engine::Component {
 
 // One numbered level button; its object is named level<N> after the level it starts. It sits on the
 // button's own object and takes the pointer press there, so a tap on it is a click on the button while a
-// drag that starts on it still moves the strip.
+// drag that starts on it still moves the strip. `_lockMark` shows on a locked level, `_nextMark` on the next
+// level to play (the highest unlocked one).
 class ButtonManager : public engine::Component, public engine::IPointerDownHandler {
  public:
   engine::Ref<class Main_Menu> _mainMenu;
@@ -92,6 +104,8 @@ class ButtonManager : public engine::Component, public engine::IPointerDownHandl
   engine::SpriteRef _spriteLock;
   engine::SpriteRef _spriteUnLock;
   int _number = 0;
+  engine::Ref<engine::GameObject> _lockMark;
+  engine::Ref<engine::GameObject> _nextMark;
 
   void setButton(int number, int maxStage);
   void startGame();
@@ -100,6 +114,19 @@ class ButtonManager : public engine::Component, public engine::IPointerDownHandl
 
  private:
   engine::Button* button() const;
+};
+
+// The swipe hint over the strip: `_aheadText` at the start, `_bothText` between the ends, and hidden at the
+// far end, where no later level is left to swipe to.
+class PagerHint : public engine::Component {
+ public:
+  engine::Ref<ScrollController> _scroll;
+  engine::Ref<engine::GameObject> _hint;
+  engine::Ref<engine::Text> _hintText;
+  std::string _aheadText = "SWIPE LEFT FOR MORE LEVELS";
+  std::string _bothText = "SWIPE FOR MORE LEVELS";
+
+  void LateUpdate() override;
 };
 
 // A fixed level button's lock display: its object's name is the level number.

@@ -63,7 +63,9 @@ TEST(AdmobInterstiialLoadingTest, TheFirstIsKeptAcrossSceneLoadsAndALaterCopyDes
 }
 
 TEST(AdmobInterstiialLoadingTest, ALoadSendsTheTrimmedIdWithTheFamiliesExtraAndTheKeyword) {
-  LoadingWorld w("admob=fill:latency=1", std::string("  ") + kUnit + " ");
+  std::string padded = "  ";
+  padded.append(kUnit).append(" ");  // one append at a time: GCC 12 misreads a chain of + here
+  LoadingWorld w("admob=fill:latency=1", padded);
   ASSERT_TRUE(w.loading);
   w.loading->LoadInterstitial();
   ASSERT_EQ(w.sdk->requests().size(), 1u);

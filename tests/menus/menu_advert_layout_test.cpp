@@ -1,7 +1,10 @@
-// The menu as it ships, with every advert network filling: on a 16:9, a 20:9 and a 4:3 screen, no button of
-// any menu view (nor anything drawn with it: caption, price, lock) lies under the banner or the MREC shown.
+// The menu as it ships, with every advert network filling: at every phone and tablet shape, with and without a
+// notch's safe area, no button of any menu view (nor anything drawn with it: caption, price, lock) lies under
+// the banner or the MREC shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,7 +29,16 @@ namespace {
 struct Shape {
   int width, height;
 };
-constexpr Shape kShapes[] = {{1920, 1080}, {2400, 1080}, {1024, 768}};
+constexpr Shape kShapes[] = {{854, 480},   {1280, 720},  {1024, 768},  {2048, 1536},
+                             {1920, 1080}, {2400, 1080}, {2560, 1080}, {3200, 1440}};
+
+// No safe area, and a notch's: 8 % of the shorter side off the left and right, 4 % off the bottom.
+std::string safeAreaLine(const Shape& shape, bool notch) {
+  const int shorter = std::min(shape.width, shape.height);
+  const int side = notch ? static_cast<int>(std::lround(0.08 * shorter)) : 0;
+  const int bottom = notch ? static_cast<int>(std::lround(0.04 * shorter)) : 0;
+  return "safe-area " + std::to_string(side) + " 0 " + std::to_string(side) + " " + std::to_string(bottom);
+}
 
 struct View {
   const char* name;
@@ -77,12 +89,26 @@ std::vector<GameObject*> shownAdverts(engine::Engine& engine, const std::string&
   return out;
 }
 
-// Every active button of the menu's canvas and every drawn thing inside it that meets `advert`.
+bool within(const GameObject* g, const GameObject* ancestor) {
+  for (const engine::Transform* t = &g->transform(); t; t = t->parent())
+    if (t->gameObject() == ancestor) return true;
+  return false;
+}
+
+// A finger at the button's centre would reach it but for the adverts: no panel over it (a popup's backdrop
+// over the home screen) takes the pointer first.
+bool inView(GameObject* g) {
+  for (const engine::UI::RaycastHit& hit : engine::UI::raycastAll(engine::UI::centreOf(g)))
+    if (!underAdverts(hit.gameObject)) return within(hit.gameObject, g);
+  return false;
+}
+
+// Every active button of the menu's canvas in view and every drawn thing inside it that meets `advert`.
 std::vector<std::string> coveredControls(engine::Engine& engine, const Rect& advert) {
   std::vector<std::string> out;
   engine.forEachObject([&](GameObject* g) {
     auto* button = g->GetComponent<engine::Button>();
-    if (!button || !g->activeInHierarchy() || underAdverts(g)) return;
+    if (!button || !g->activeInHierarchy() || underAdverts(g) || !inView(g)) return;
     auto check = [&](GameObject* part) {
       auto* rt = part->GetComponent<engine::RectTransform>();
       if (!part->activeInHierarchy() || !rt || !part->GetComponent<engine::Graphic>()) return;
@@ -135,13 +161,17 @@ TEST_F(MenuAdvertLayoutTest, NoAdvertCoversAControlOnAnyScreenShape) {
                                                                                 << err.str();
   };
   run("wait 10\nexpect-scene Menu");
+  std::vector<std::pair<Shape, bool>> shapes;
+  for (const Shape& shape : kShapes)
+    for (bool notch : {false, true}) shapes.emplace_back(shape, notch);
   for (const View& view : kViews) {
     SCOPED_TRACE(view.name);
     run(view.enter);
-    for (const Shape& shape : kShapes) {
-      SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height));
+    for (const auto& [shape, notch] : shapes) {
+      SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height) +
+                   (notch ? " with a safe area" : ""));
       engine::Screen::setSize(shape.width, shape.height);
-      run("frames 2");
+      run(safeAreaLine(shape, notch) + "\nframes 2");
       GameObject* control = runtime.engine().find(view.shows);
       if (!control) {
         ADD_FAILURE() << view.shows << " is not shown";

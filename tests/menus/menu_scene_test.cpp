@@ -105,13 +105,13 @@ TEST_F(MenuSceneTest, EveryControllerFieldIsBoundAndEveryDispatchButtonCallsTheM
       EXPECT_EQ(emptyFields(*c), "") << g->path();
     }
   });
-  EXPECT_EQ(levelButtons, 60);
+  EXPECT_EQ(levelButtons, 44);
   EXPECT_EQ(advertButtons, 4);
 
   // Each dispatch button, by path where the name is shared between panels.
   for (const char* path :
        {"Menu/play", "Menu/upgrade", "Menu/shop", "Menu/dailyReward", "Menu/sound", "Menu/privacyPolicy",
-        "Menu/moreGames", "Menu/rateUs", "Menu/nextCar", "Menu/previousCar", "Level_Selection/back",
+        "Menu/moreGames", "Menu/rateUs", "Menu/nextCar", "Menu/previousCar", "Level_Selection/clear/back",
         "Upgrade/back", "Shop/window/back", "Daily_Reward/back", "popupPanel/window/yes",
         "popupPanel/window/back", "Quit_Panel/window/yes", "Quit_Panel/window/back"}) {
     GameObject* g = obj(std::string("Canvas/") + path);

@@ -13,6 +13,7 @@
 #include "level/game_design.h"
 #include "menus/scroll_controller.h"
 #include "platform/content/content.h"
+#include "platform/core/context.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_world.h"
 #include "platform/ui/ui.h"
@@ -29,7 +30,6 @@ using engine::Vector2;
 using SV = Static_Variables;
 
 constexpr int kLevels = 560;
-constexpr int kPerPage = 20;
 
 std::string twoDigits(int n) {
   char digits[16];
@@ -78,8 +78,8 @@ class PagerEveryLevelTest : public ::testing::Test {
     play = find("Canvas/Menu/play");
     levels = find("Canvas/Level_Selection");
     loading = find("Canvas/Loading");
-    window = find("Canvas/Level_Selection/viewport");
-    strip = find("Canvas/Level_Selection/viewport/content")->GetComponent<ScrollController>();
+    window = find("Canvas/Level_Selection/clear/body/viewport");
+    strip = find("Canvas/Level_Selection/clear/body/viewport/content")->GetComponent<ScrollController>();
     if (!strip) throw std::runtime_error("the level pager has no ScrollController");
   }
   // The panels shown, of the three a level start passes through.
@@ -96,11 +96,18 @@ class PagerEveryLevelTest : public ::testing::Test {
     const float x = strip->GetComponent<engine::RectTransform>()->anchoredPosition.x;
     return static_cast<float>(strip->_index) * strip->_width + (strip->_isReverse ? -x : x);
   }
-  // Where the strip shows the page holding level n: at a page start with the page before it in the left
-  // half of the window, or at one end of the strip.
+  // The travel of the strip resting at its far end.
+  float farTravel() {
+    const float contentWidth = strip->GetComponent<engine::RectTransform>()->rect().width;
+    const float windowWidth = window->GetComponent<engine::RectTransform>()->rect().width;
+    return static_cast<float>(strip->_maxIndex) * strip->_width + strip->_extraArea + contentWidth -
+           windowWidth;
+  }
+  // Where the strip shows the page holding level n: at a page start with the page before it at the left of
+  // the window, or at one end of the strip.
   float travelShowing(int n) {
-    const float page = static_cast<float>((n - 1) / kPerPage);
-    return std::clamp((page - 1) * strip->_width, 0.0f, static_cast<float>(strip->_maxIndex) * strip->_width);
+    const float page = static_cast<float>((n - 1) / strip->_indexManager.front()->getButtonCount());
+    return std::clamp((page - 1) * strip->_width, 0.0f, farTravel());
   }
   bool atRest() {
     return !strip->_isSpringBackZero && !strip->_isSpringBackMax && std::fabs(strip->_deltaValue) < 1;
@@ -223,6 +230,24 @@ class PagerEveryLevelTest : public ::testing::Test {
     ASSERT_EQ(SV::Level_Selected, n);
   }
 
+  // Screen rectangles, in pixels.
+  static engine::Rect rectOf(const GameObject* g) {
+    return g->GetComponent<engine::RectTransform>()->screenRect();
+  }
+  static bool overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  }
+  static bool inside(const engine::Rect& r, const engine::Rect& area) {
+    const float slack = 0.01f;
+    return r.x >= area.x - slack && r.y >= area.y - slack && r.x + r.width <= area.x + area.width + slack &&
+           r.y + r.height <= area.y + area.height + slack;
+  }
+  GameObject* hint() { return world.engine.findIncludingInactive("Canvas/Level_Selection/clear/hint"); }
+  std::string hintShown() {
+    GameObject* h = hint();
+    return h->activeInHierarchy() ? h->GetComponent<engine::Text>()->text : "(none)";
+  }
+
   testing_support::TestWorld world;
   engine::InputSystem input;
   engine::EventSystem events;
@@ -251,16 +276,18 @@ TEST_F(PagerEveryLevelTest, EveryLevelButtonStartsItsOwnLevel) {
   EXPECT_EQ(SV::level.get(), kLevels);
 }
 
-// Where the level selection opens: the page before the one holding the unlocked level count, or, with the
-// last 28 levels or fewer still locked, the end of the strip with its last page whole; the strip rests there.
+// Where the level selection opens: the page before the one holding the unlocked level count at the left of
+// the window, or, from 528 levels unlocked, the far end of the strip with the last 36 levels; the strip rests
+// there.
 TEST_F(PagerEveryLevelTest, TheLevelSelectionOpensWithTheUnlockedLevelInTheWindow) {
   struct Opening {
     int unlocked;
     int first, last;  // two levels wholly in the window
   };
   for (const Opening& c :
-       {Opening{1, 1, 40}, Opening{300, 281, 320}, Opening{531, 501, 540}, Opening{532, 521, 540},
-        Opening{540, 540, 560}, Opening{545, 541, 560}, Opening{560, 541, 560}}) {
+       {Opening{1, 1, 36}, Opening{45, 41, 76}, Opening{300, 297, 332}, Opening{523, 517, 552},
+        Opening{527, 521, 556}, Opening{528, 525, 560}, Opening{531, 525, 560}, Opening{532, 525, 560},
+        Opening{540, 525, 560}, Opening{545, 525, 560}, Opening{560, 525, 560}}) {
     SCOPED_TRACE(std::to_string(c.unlocked) + " levels unlocked");
     SV::level = c.unlocked;
     openMenu();
@@ -275,7 +302,7 @@ TEST_F(PagerEveryLevelTest, TheLevelSelectionOpensWithTheUnlockedLevelInTheWindo
 
 // The strip under a finger: between its ends it stays where it is let go and a fling carries on for pages,
 // slowing by 2 % a frame; only past its two ends does it spring back, to levels 1-40 at the start and to the
-// last page 541-560 at the far end.
+// last 36 levels at the far end.
 TEST_F(PagerEveryLevelTest, TheStripMovesFreelyBetweenItsEndsAndSpringsBackOnlyPastThem) {
   SV::level = 300;
   openMenu();
@@ -283,7 +310,7 @@ TEST_F(PagerEveryLevelTest, TheStripMovesFreelyBetweenItsEndsAndSpringsBackOnlyP
   ASSERT_EQ(panels(), "Level_Selection");
   settle();
   const float W = strip->_width;
-  ASSERT_FLOAT_EQ(travel(), 14 * W);  // levels 281-300 on the left of the window
+  ASSERT_FLOAT_EQ(travel(), 74 * W);  // levels 297-300 at the left of the window
   // How far a strip let go at speed v coasts on its release frame and the given frames after it.
   auto coast = [](float v, int frames) {
     float sum = 0;
@@ -298,7 +325,8 @@ TEST_F(PagerEveryLevelTest, TheStripMovesFreelyBetweenItsEndsAndSpringsBackOnlyP
   EXPECT_NEAR(travel(), from + W / 3 + coast(0.5f, 200), 0.5f);
   EXPECT_FALSE(strip->_isSpringBackZero || strip->_isSpringBackMax);
 
-  // A fling carries on across page relabels, its speed falling by 2 % a frame, for more than three pages.
+  // A fling carries on across page relabels, its speed falling by 2 % a frame, for more than a window and a
+  // half.
   from = travel();
   swipe(inWindow(0.5f), 200, 60);
   float last = travel();
@@ -310,17 +338,16 @@ TEST_F(PagerEveryLevelTest, TheStripMovesFreelyBetweenItsEndsAndSpringsBackOnlyP
     last = travel();
   }
   settle();
-  EXPECT_GT(travel() - from, 3 * W);
+  EXPECT_GT(travel() - from, 14 * W);
 
-  // Past the far end: back to the end, where the last page is whole in the window.
-  placeStrip(25.5f * W);
+  // Past the far end: back to the end, where the last page is whole at the right of the window.
+  placeStrip((static_cast<float>(strip->_maxIndex) + 0.5f) * W);
   swipe(inWindow(0.5f), 2 * W, 0.5f);
   settle();
   EXPECT_EQ(strip->_index, strip->_maxIndex);
   EXPECT_FLOAT_EQ(travel(), static_cast<float>(strip->_maxIndex + 1) * W);
   for (int n : {541, 560}) EXPECT_NE(tappableButton(n), nullptr) << "level " << n;
-  // There the window's right half shows the empty page object past the last page; a drag from it moves
-  // the strip back.
+  // A drag from next to the last level moves the strip back.
   from = travel();
   swipe(inWindow(0.9f), -W / 3, -0.5f);
   world.frames(100);
@@ -332,7 +359,125 @@ TEST_F(PagerEveryLevelTest, TheStripMovesFreelyBetweenItsEndsAndSpringsBackOnlyP
   settle();
   EXPECT_EQ(strip->_index, 0);
   EXPECT_FLOAT_EQ(travel(), 0);
-  for (int n : {1, 40}) EXPECT_NE(tappableButton(n), nullptr) << "level " << n;
+  for (int n : {1, 36}) EXPECT_NE(tappableButton(n), nullptr) << "level " << n;
+}
+
+// The level buttons as a player reads them, over a few unlocked counts: every number whole with the lock mark
+// beside it only on a locked level, one level marked as the next to play (the highest unlocked one) and in
+// the window as the pager opens, and a swipe hint that says where more levels are. At the far end of the
+// strip every page in the window shows levels and there is no hint.
+TEST_F(PagerEveryLevelTest, LockMarksSitBesideTheNumbersAndTheNextLevelToPlayIsMarked) {
+  struct Case {
+    int unlocked;
+    std::string hintAtOpening;
+  };
+  for (const Case& c : {Case{1, "SWIPE LEFT FOR MORE LEVELS"}, Case{45, "SWIPE FOR MORE LEVELS"},
+                        Case{539, "(none)"}, Case{560, "(none)"}, Case{561, "(none)"}}) {
+    SCOPED_TRACE(std::to_string(c.unlocked) + " levels unlocked");
+    SV::level = c.unlocked;
+    openMenu();
+    tap(play);
+    ASSERT_EQ(panels(), "Level_Selection");
+    settle();
+    EXPECT_EQ(hintShown(), c.hintAtOpening);
+
+    GameObject* marked = nullptr;
+    int shown = 0;
+    for (const auto& page : strip->_indexManager)
+      for (const auto& b : page->_buttons) {
+        if (!b->gameObject()->activeInHierarchy()) continue;
+        ++shown;
+        SCOPED_TRACE("level " + std::to_string(b->_number));
+        ASSERT_TRUE(b->_lockMark && b->_nextMark);
+        const bool locked = b->_number > c.unlocked;
+        EXPECT_EQ(b->_lockMark->activeSelf(), locked);
+        EXPECT_EQ(b->_nextMark->activeSelf(), b->_number == c.unlocked);
+        if (b->_nextMark->activeSelf()) {
+          EXPECT_EQ(marked, nullptr) << "two levels are marked";
+          marked = b->gameObject();
+        }
+        // The number's box stays clear of the lock mark and of the next level's tag.
+        const engine::Rect number = rectOf(b->_stageNumber->gameObject());
+        EXPECT_FALSE(overlap(number, rectOf(b->_lockMark.get())));
+        const engine::Transform* tag = b->_nextMark->transform().Find("tag");
+        ASSERT_NE(tag, nullptr);
+        EXPECT_FALSE(overlap(number, rectOf(tag->gameObject())));
+      }
+    EXPECT_GT(shown, 0);
+    if (c.unlocked <= kLevels) {
+      ASSERT_NE(marked, nullptr);
+      EXPECT_EQ(tappableButton(c.unlocked), marked);
+    } else {
+      EXPECT_EQ(marked, nullptr) << "every level is won; none is next";
+    }
+
+    // The far end: each page object the window shows holds shown levels.
+    placeStrip(farTravel());
+    settle();
+    const engine::Rect w = rectOf(window);
+    for (const auto& page : strip->_indexManager) {
+      const engine::Rect r = rectOf(page->gameObject());
+      if (!overlap(r, w)) continue;
+      bool levels = false;
+      for (const auto& b : page->_buttons) levels = levels || b->gameObject()->activeInHierarchy();
+      EXPECT_TRUE(levels) << page->gameObject()->name() << " shows no level in the window";
+    }
+    for (int n : {kLevels - 35, kLevels}) EXPECT_NE(tappableButton(n), nullptr) << "level " << n;
+    EXPECT_EQ(hintShown(), "(none)");
+    // One page back, the hint is back.
+    placeStrip(farTravel() - strip->_width);
+    EXPECT_EQ(hintShown(), "SWIPE FOR MORE LEVELS");
+  }
+}
+
+// The pager at every shape from 4:3 to 21:9, with and without a notch's safe area, while a banner shows: its
+// window, title, hint and back button inside the area clear of the safe edges and the banner and apart from
+// one another, the next level to play in the window and pressable, and every level button and the back
+// button at least 90 units either way.
+TEST_F(PagerEveryLevelTest, ThePagerFitsEveryShapeClearOfTheBanner) {
+  struct Shape {
+    int width, height;
+  };
+  SV::level = 300;
+  openMenu();
+  tap(play);
+  ASSERT_EQ(panels(), "Level_Selection");
+  for (const Shape& shape : {Shape{854, 480}, Shape{1280, 720}, Shape{1024, 768}, Shape{2048, 1536},
+                             Shape{1920, 1080}, Shape{2400, 1080}, Shape{2560, 1080}, Shape{3200, 1440}})
+    for (bool notch : {false, true}) {
+      SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height) +
+                   (notch ? " with a safe area" : ""));
+      const int shorter = std::min(shape.width, shape.height);
+      const float pixelsPerUnit = static_cast<float>(shorter) / 1080.0f;
+      engine::Screen::setSize(shape.width, shape.height);
+      const int side = notch ? shorter * 8 / 100 : 0, bottom = notch ? shorter * 4 / 100 : 0;
+      engine::Screen::setSafeInsets(side, 0, side, bottom);
+      world.engine.context().screen.bannerBottom = 150 * pixelsPerUnit;  // the 320x50 banner's band
+      world.frames(1);
+      const engine::Rect clear = engine::Screen::clearArea();
+
+      std::vector<GameObject*> parts = {window, hint(),
+                                        world.engine.find("Canvas/Level_Selection/clear/title"),
+                                        world.engine.find("Canvas/Level_Selection/clear/back")};
+      for (size_t i = 0; i < parts.size(); ++i) {
+        ASSERT_NE(parts[i], nullptr);
+        EXPECT_TRUE(inside(rectOf(parts[i]), clear)) << parts[i]->name();
+        for (size_t j = i + 1; j < parts.size(); ++j)
+          EXPECT_FALSE(overlap(rectOf(parts[i]), rectOf(parts[j])))
+              << parts[i]->name() << ", " << parts[j]->name();
+      }
+      // The next level to play is in the window and a finger on it reaches it.
+      GameObject* next = tappableButton(300);
+      ASSERT_NE(next, nullptr);
+      EXPECT_TRUE(engine::UI::reachedAtItsCentre(next));
+      const engine::Rect back = rectOf(parts[3]);
+      EXPECT_GE(std::min(back.width, back.height) / pixelsPerUnit, 90.0f);
+      for (const auto& page : strip->_indexManager)
+        for (const auto& b : page->_buttons) {
+          const engine::Rect r = rectOf(b->gameObject());
+          EXPECT_GE(std::min(r.width, r.height) / pixelsPerUnit, 90.0f) << b->gameObject()->name();
+        }
+    }
 }
 
 // Both ends of the strip, both sides of a page boundary at either end, and every 106th level between: five

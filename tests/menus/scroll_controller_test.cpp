@@ -58,10 +58,14 @@ std::string stripJson(const Strip& s) {
           {"type": "ButtonManager", "id": ")" +
                  B + R"(", "fields": {"_buttonImage": {"ref": ")" + B +
                  R"(img"}, "_stageNumber": {"ref": ")" + B +
-                 R"(txt"}, "_spriteLock": "level_lock", "_spriteUnLock": "level_unlock")" +
+                 R"(txt"}, "_spriteLock": "level_lock", "_spriteUnLock": "level_unlock",
+                 "_lockMark": {"ref": ")" +
+                 B + R"(lock"}, "_nextMark": {"ref": ")" + B + R"(next"})" +
                  (s.menuRef ? R"(, "_mainMenu": {"ref": "mainMenu"})" : "") + R"(}}],
         "children": [{"name": "label", "components": [{"type": "Text", "id": ")" +
-                 B + R"(txt"}]}]})";
+                 B + R"(txt"}]}, {"name": "lock", "id": ")" + B + R"(lock", "active": false},
+                 {"name": "next", "id": ")" +
+                 B + R"(next", "active": false}]})";
       buttonRefs += sep + R"({"ref": ")" + B + R"("})";
       positions += sep + vec(buttonPosition(j));
     }
@@ -77,14 +81,17 @@ std::string stripJson(const Strip& s) {
   }
   auto b = [](bool v) { return v ? std::string("true") : std::string("false"); };
   return R"({"name": "PagerCanvas", "components": [{"type": "Canvas", "fields": {"sortingOrder": 5}}],
-    "children": [{"name": "viewport", "components": [
+    "children": [{"name": "hint", "id": "hint", "components": [{"type": "Text", "id": "hintText"}]},
+     {"name": "viewport", "components": [
       {"type": "RectTransform", "id": "viewRect", "fields": {"anchorMin": [0, 0], "anchorMax": [0, 0],
-        "pivot": [0, 0], "anchoredPosition": [200, 200], "sizeDelta": [400, 600]}}],
+        "pivot": [0, 0], "anchoredPosition": [200, 200], "sizeDelta": [400, 600]}},
+      {"type": "PagerHint", "fields": {"_scroll": {"ref": "strip"}, "_hint": {"ref": "hint"},
+        "_hintText": {"ref": "hintText"}, "_aheadText": "AHEAD", "_bothText": "BOTH"}}],
       "children": [{"name": "content", "components": [
         {"type": "RectTransform", "fields": {"anchorMin": [0, 0.5], "anchorMax": [0, 0.5], "pivot": [0, 0.5],
                                              "sizeDelta": [10, 600]}},
         {"type": "Image"},
-        {"type": "ScrollController", "fields": {"_totalStep": )" +
+        {"type": "ScrollController", "id": "strip", "fields": {"_totalStep": )" +
          std::to_string(s.totalStep) + R"(, "_isReverse": )" + b(s.reverse) + R"(, "_isSpring": )" +
          b(s.spring) + R"(, "_extraArea": )" + std::to_string(s.extraArea) +
          R"(, "_viewPort": {"ref": "viewRect"},
@@ -246,6 +253,61 @@ TEST_F(ScrollControllerTest, ButtonsShowTheirLevelLockAndName) {
   EXPECT_EQ(button(0, 6)->gameObject()->name(), "level7");
   EXPECT_TRUE(button(0, 0)->gameObject()->activeSelf());
   EXPECT_EQ(button(0, 0)->_number, 1);
+}
+
+// The lock mark on every locked level and the next level's mark on the highest unlocked one only, as the page
+// objects are relabelled along the strip.
+TEST_F(ScrollControllerTest, TheLockAndNextLevelMarksFollowTheUnlockedCount) {
+  struct Case {
+    int unlocked;
+    int firstPage;  // the page page object 0 is relabelled to
+  };
+  for (const Case& c : {Case{1, 0}, Case{45, 1}, Case{45, 2}, Case{75, 2}, Case{76, 2}}) {
+    SCOPED_TRACE(std::to_string(c.unlocked) + " unlocked, page " + std::to_string(c.firstPage));
+    open({.totalStep = 75}, 1);
+    SV::level = c.unlocked;
+    for (int p = 0; p < 3; ++p) page(p)->setIndex(c.firstPage + p, 75);
+    int marked = 0;
+    for (int p = 0; p < 3; ++p)
+      for (int j = 0; j < kPerPage; ++j) {
+        ButtonManager* b = button(p, j);
+        SCOPED_TRACE(b->_number);
+        EXPECT_EQ(b->_lockMark->activeSelf(), b->_number > c.unlocked);
+        EXPECT_EQ(b->_nextMark->activeSelf(), b->_number == c.unlocked);
+        if (b->_nextMark->activeSelf() && b->gameObject()->activeSelf()) ++marked;
+      }
+    // 76 unlocked: every level of the strip is won and none is next.
+    EXPECT_EQ(marked, c.unlocked <= 75 ? 1 : 0);
+  }
+}
+
+// The swipe hint: which way more levels lie, and none at the far end or on a strip no wider than its window.
+TEST_F(ScrollControllerTest, TheSwipeHintSaysWhereMoreLevelsAreAndHidesAtTheFarEnd) {
+  struct Case {
+    const char* where;
+    bool reverse;
+    int pages;
+    int index;
+    float along;  // position along the strip on that page: -1 for the far end
+    std::string shown;
+  };
+  for (const Case& c :
+       {Case{"start", false, 3, 0, 0, "AHEAD"}, Case{"start", true, 3, 0, 0, "AHEAD"},
+        Case{"just past the start", true, 3, 0, 5, "BOTH"}, Case{"middle", false, 3, 9, 150, "BOTH"},
+        Case{"middle", true, 3, 9, 150, "BOTH"}, Case{"short of the far end", true, 3, 26, 590, "BOTH"},
+        Case{"far end", false, 3, 26, -1, ""}, Case{"far end", true, 3, 26, -1, ""},
+        Case{"window as wide as the strip", false, 1, 0, 0, ""}}) {
+    SCOPED_TRACE(std::string(c.where) + (c.reverse ? ", reversed" : ""));
+    ScrollController* s = open({.reverse = c.reverse, .pages = c.pages}, 1);
+    const float far = 3 * kPageWidth - kPageWidth / 2 - 400;  // extra area 0 + content - window
+    const float along = c.along < 0 ? far : c.along;
+    s->_index = c.index;
+    s->_applyIndex = c.index;
+    s->GetComponent<engine::RectTransform>()->anchoredPosition = {c.reverse ? -along : along, 0};
+    world.frames(1);
+    GameObject* hint = world.engine.findIncludingInactive("hint");
+    EXPECT_EQ(hint->activeSelf() ? hint->GetComponent<engine::Text>()->text : "", c.shown);
+  }
 }
 
 class PagerMotionTest : public ScrollControllerTest, public ::testing::WithParamInterface<bool> {};

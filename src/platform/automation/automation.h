@@ -41,6 +41,8 @@ class ScriptContext {
   // An active object by name or path; where several share the name, the topmost under a pointer at its
   // centre (as reported by the UI) is meant. Throws ScriptFailure naming the object when none is active.
   GameObject* object(const std::string& nameOrPath);
+  // What the check commands (check-layout) found so far in this run; check-layout-summary reports it.
+  long long findings = 0;
 
  private:
   Runtime& runtime_;

@@ -1,4 +1,4 @@
-// The desktop game: installs engine::desktop::run, ::bench and ::screenshot for apps/barricade.
+// The desktop game: installs engine::desktop::run, ::bench, ::screenshot and ::fitText for apps/barricade.
 //
 // One pass of the window loop, in order:
 //   1. window and input events (SDL) go into the input state; a closed window ends the loop
@@ -18,6 +18,7 @@
 #include "platform/core/runtime.h"
 #include "platform/desktop/desktop_entry.h"
 #include "platform/desktop/desktop_session.h"
+#include "platform/desktop/text_layout.h"
 #include "platform/services/device.h"
 #include "platform/services/log.h"
 
@@ -111,10 +112,17 @@ bool offscreenScreenshot(Runtime& runtime, const std::string& file) {
   return writeScreenshot(file, renderer.width(), renderer.height());
 }
 
+// Measuring needs no window or GL context, only the fonts, read once.
+float fitLabel(const Text& label, float widthPx, float heightPx, float pixelsPerUnit) {
+  static FontLibrary fonts;
+  return fittingShrink(fonts, label.runs(), widthPx, heightPx, pixelsPerUnit);
+}
+
 [[maybe_unused]] const bool installed = [] {
   run = runWindow;
   bench = runBench;
   screenshot = offscreenScreenshot;
+  fitText = fitLabel;
   return true;
 }();
 

@@ -8,6 +8,7 @@
 
 namespace engine {
 class Runtime;
+class Text;
 namespace desktop {
 // Runs the window until the game quits; returns the process exit status.
 inline std::function<int(Runtime&)> run;
@@ -16,5 +17,9 @@ inline std::function<int(Runtime&, const std::string&)> bench;
 // Draws the current frame on an offscreen surface of the screen's size into a PNG; false when the file cannot
 // be written, std::exception with the reason when there is no offscreen renderer.
 inline std::function<bool(Runtime&, const std::string& file)> screenshot;
+// How the text layout fits a label into a box of pixels, its sizes times pixelsPerUnit: the shrink it applies
+// (1 when the label fits as it is), 0 when it does not fit even at the smallest size; std::exception when the
+// fonts cannot be read.
+inline std::function<float(const Text& label, float widthPx, float heightPx, float pixelsPerUnit)> fitText;
 }  // namespace desktop
 }  // namespace engine

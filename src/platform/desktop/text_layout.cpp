@@ -235,10 +235,17 @@ TTF_Font* FontLibrary::font(bool bold, bool italic, int pixelSize) {
   return f;
 }
 
-TextImage layoutText(FontLibrary& fonts, const std::vector<Text::Run>& runs, TextAnchor alignment,
-                     float rectWidth, float rectHeight, float pixelsPerUnit) {
-  TextImage image;
-  if (runs.empty() || pixelsPerUnit <= 0) return image;
+namespace {
+
+struct Fitted {
+  Layout layout;
+  float shrink = 1;
+  bool fits = true;
+};
+
+// The largest whole pixel size of the largest run at which the runs fit; the smallest size when none does.
+Fitted fitLayout(FontLibrary& fonts, const std::vector<Text::Run>& runs, float rectWidth, float rectHeight,
+                 float pixelsPerUnit) {
   std::vector<Token> tokens = tokenize(runs);
   int largest = 1;
   for (const auto& r : runs) largest = std::max(largest, r.size);
@@ -251,9 +258,10 @@ TextImage layoutText(FontLibrary& fonts, const std::vector<Text::Run>& runs, Tex
     float shrink = static_cast<float>(px) / static_cast<float>(full);
     return std::make_pair(Shaper(fonts, runs, pixelsPerUnit, shrink).layout(tokens, rectWidth), shrink);
   };
-  auto [layout, shrink] = at(full);
-  if (!fits(layout) && full > kMinPixels) {
-    // The largest whole pixel size of the largest run that fits; the smallest size when none does.
+  Fitted out;
+  std::tie(out.layout, out.shrink) = at(full);
+  out.fits = fits(out.layout);
+  if (!out.fits && full > kMinPixels) {
     int lo = kMinPixels, hi = full - 1;
     while (lo < hi) {
       int mid = (lo + hi + 1) / 2;
@@ -262,11 +270,22 @@ TextImage layoutText(FontLibrary& fonts, const std::vector<Text::Run>& runs, Tex
       else
         hi = mid - 1;
     }
-    std::tie(layout, shrink) = at(lo);
+    std::tie(out.layout, out.shrink) = at(lo);
+    out.fits = fits(out.layout);
   }
+  return out;
+}
 
+}  // namespace
+
+TextImage layoutText(FontLibrary& fonts, const std::vector<Text::Run>& runs, TextAnchor alignment,
+                     float rectWidth, float rectHeight, float pixelsPerUnit) {
+  TextImage image;
+  if (runs.empty() || pixelsPerUnit <= 0) return image;
+  Fitted fitted = fitLayout(fonts, runs, rectWidth, rectHeight, pixelsPerUnit);
+  const Layout& layout = fitted.layout;
   draw(layout, runs, alignment, image);
-  image.shrink = shrink;
+  image.shrink = fitted.shrink;
   image.lines = static_cast<int>(layout.lines.size());
   int column = static_cast<int>(alignment) % 3;
   int row = static_cast<int>(alignment) / 3;  // 0 upper, 1 middle, 2 lower
@@ -274,6 +293,13 @@ TextImage layoutText(FontLibrary& fonts, const std::vector<Text::Run>& runs, Tex
   image.x = column == 0 ? 0.0f : (column == 1 ? (rectWidth - w) * 0.5f : rectWidth - w);
   image.y = row == 0 ? rectHeight - h : (row == 1 ? (rectHeight - h) * 0.5f : 0.0f);
   return image;
+}
+
+float fittingShrink(FontLibrary& fonts, const std::vector<Text::Run>& runs, float rectWidth, float rectHeight,
+                    float pixelsPerUnit) {
+  if (runs.empty() || pixelsPerUnit <= 0) return 1;
+  Fitted fitted = fitLayout(fonts, runs, rectWidth, rectHeight, pixelsPerUnit);
+  return fitted.fits ? fitted.shrink : 0;
 }
 
 }  // namespace engine::desktop

@@ -46,5 +46,9 @@ inline constexpr int kMinPixels = 6;
 // `pixelsPerUnit` turns the runs' sizes (canvas units) into pixels; the rectangle is in pixels.
 TextImage layoutText(FontLibrary& fonts, const std::vector<Text::Run>& runs, TextAnchor alignment,
                      float rectWidth, float rectHeight, float pixelsPerUnit);
+// The shrink layoutText would apply to fit the runs in the rectangle (1 when they fit as they are), or 0 when
+// they do not fit even at kMinPixels.
+float fittingShrink(FontLibrary& fonts, const std::vector<Text::Run>& runs, float rectWidth, float rectHeight,
+                    float pixelsPerUnit);
 
 }  // namespace engine::desktop

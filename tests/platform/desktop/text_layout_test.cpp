@@ -5,6 +5,7 @@
 using engine::Color;
 using engine::Text;
 using engine::TextAnchor;
+using engine::desktop::fittingShrink;
 using engine::desktop::FontLibrary;
 using engine::desktop::layoutText;
 
@@ -68,6 +69,29 @@ TEST_F(TextLayoutTest, ALongLabelWrapsAtSpacesAndShrinksUntilItFitsItsRectangle)
   auto word = layoutText(fonts, plain("CONGRATULATIONS", 60), TextAnchor::MiddleCenter, 200, 100, 1.0f);
   EXPECT_LE(word.width, 200);
   EXPECT_EQ(word.lines, 1);
+}
+
+// The layout check's measure: the shrink the drawing applies, and 0 when the label fits at no size.
+TEST_F(TextLayoutTest, TheFittingShrinkIsTheOneTheDrawingAppliesAndZeroWhenNothingFits) {
+  const std::string text = "TAP THE BUTTON BELOW TO WATCH A SHORT VIDEO AND DOUBLE YOUR COINS";
+  struct Case {
+    std::string text;
+    int size;
+    float width, height, pixelsPerUnit;
+  };
+  for (const Case& c : {Case{"PLAY", 40, 400, 100, 1}, Case{text, 36, 300, 80, 1},
+                        Case{text, 36, 300, 80, 0.5f}, Case{"CONGRATULATIONS", 60, 200, 100, 1}}) {
+    SCOPED_TRACE(c.text + " in " + std::to_string(c.width) + "x" + std::to_string(c.height));
+    float shrink = fittingShrink(fonts, plain(c.text, c.size), c.width, c.height, c.pixelsPerUnit);
+    EXPECT_GT(shrink, 0);
+    EXPECT_EQ(shrink, layoutText(fonts, plain(c.text, c.size), TextAnchor::MiddleCenter, c.width, c.height,
+                                 c.pixelsPerUnit)
+                          .shrink);
+  }
+  EXPECT_EQ(fittingShrink(fonts, plain("PLAY", 40), 400, 100, 1), 1.0f);
+  // Even at the smallest size one long word is wider than the box, or one line higher.
+  EXPECT_EQ(fittingShrink(fonts, plain("CONGRATULATIONS", 60), 30, 100, 1), 0.0f);
+  EXPECT_EQ(fittingShrink(fonts, plain("PLAY", 40), 400, 4, 1), 0.0f);
 }
 
 TEST_F(TextLayoutTest, RichTextRunsKeepTheirOwnColours) {
