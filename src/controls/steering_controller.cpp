@@ -35,7 +35,7 @@ void Steering_Controller::OnDisable() {
 void Steering_Controller::Update() {
   isValidTouch = steeringWheelPressed;
   if (!steeringWheelRect && steeringWheelTexture) SteeringWheelInit();
-  followScreenSize();
+  followLayout();
   SteeringWheelControlling();
   input = GetSteeringWheelInput();
   if (Input_CTR* hub = Input_CTR::Instance.get()) hub->Steerinput = input;
@@ -50,19 +50,14 @@ void Steering_Controller::SteeringWheelInit() {
     engine::Vector3 p = rect->position();
     steeringWheelCenter = {p.x, p.y};
   }
-  centreScreenWidth_ = engine::Screen::width();
-  centreScreenHeight_ = engine::Screen::height();
   SteeringWheelEventsInit();
 }
 
-void Steering_Controller::followScreenSize() {
+void Steering_Controller::followLayout() {
   engine::RectTransform* rect = steeringWheelRect.get();
-  if (!rect ||
-      (engine::Screen::width() == centreScreenWidth_ && engine::Screen::height() == centreScreenHeight_))
-    return;
-  centreScreenWidth_ = engine::Screen::width();
-  centreScreenHeight_ = engine::Screen::height();
+  if (!rect) return;
   engine::Vector3 p = rect->position();
+  if (std::fabs(p.x - steeringWheelCenter.x) < 0.5f && std::fabs(p.y - steeringWheelCenter.y) < 0.5f) return;
   steeringWheelCenter = {p.x, p.y};
   // A finger held through the change turns the wheel from where it is now, not by the jump of the centre.
   if (steeringWheelPressed) steeringWheelTempAngle = angleFromUp(steeringWheelTouchPos - steeringWheelCenter);

@@ -38,9 +38,7 @@ class Steering_Controller : public engine::Component {
   void SteeringWheelInit();
   void SteeringWheelEventsInit();
   void SteeringWheelControlling();
-  // Takes the wheel's centre again when the screen has changed size since it was taken.
-  void followScreenSize();
-
-  int centreScreenWidth_ = 0;  // the screen size the centre was taken at
-  int centreScreenHeight_ = 0;
+  // Takes the wheel's centre again once the wheel has moved on the screen: a new screen size, safe area or
+  // banner band lays the HUD out again.
+  void followLayout();
 };

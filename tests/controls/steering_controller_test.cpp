@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "controls/hud_world.h"
+#include "platform/core/context.h"
 #include "platform/services/device.h"
 
 using engine::Vector2;
@@ -113,19 +116,38 @@ TEST_F(SteeringTest, DisablingReleasesAndZeroesTheInputButKeepsTheAngle) {
   EXPECT_NEAR(wheel->steeringWheelAngle, 90, 1e-3f);
 }
 
-TEST_F(SteeringTest, AfterTheScreenChangesSizeTheWheelTurnsAboutItsNewCentre) {
-  engine::Screen::setSize(1280, 720);
-  hud.frame();
-  Vector2 before = centre;
-  centre = hud.centreOf(wheel->gameObject());
-  ASSERT_GT(Vector2::Distance(before, centre), 50);
-  EXPECT_EQ(wheel->steeringWheelCenter, centre);
-  hud.input_.fingerDown(0, centre + Vector2{0, 100});
-  hud.frame();
-  fingerAt({100, 100});
-  fingerAt({100, 0});  // a quarter turn clockwise
-  EXPECT_NEAR(wheel->steeringWheelAngle, 90, 1e-3f);
-  EXPECT_FLOAT_EQ(hub->Steerinput, 0.33f);
+// A new screen size, a notch's safe area or a banner's band lays the HUD out again; the wheel then turns
+// about where it is drawn.
+TEST(SteeringLayoutTest, AfterTheLayoutChangesTheWheelTurnsAboutItsNewCentre) {
+  struct Case {
+    const char* change;
+    std::function<void(HudWorld&)> apply;
+  };
+  const Case cases[] = {
+      {"a smaller screen", [](HudWorld&) { engine::Screen::setSize(1280, 720); }},
+      {"a notch on the left", [](HudWorld&) { engine::Screen::setSafeInsets(140, 0, 0, 60); }},
+      {"a banner at the bottom", [](HudWorld& h) { h.world.engine.context().screen.bannerBottom = 160; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    HudWorld hud;
+    Input_CTR* hub = &hud.load();
+    auto* wheel = hud.active("steeringWheel")->GetComponent<Steering_Controller>();
+    const Vector2 before = hud.centreOf(wheel->gameObject());
+    c.apply(hud);
+    hud.frame();
+    const Vector2 centre = hud.centreOf(wheel->gameObject());
+    ASSERT_GT(Vector2::Distance(before, centre), 50);
+    EXPECT_EQ(wheel->steeringWheelCenter, centre);
+    hud.input_.fingerDown(0, centre + Vector2{0, 100});
+    hud.frame();
+    for (Vector2 p : {Vector2{100, 100}, Vector2{100, 0}}) {  // a quarter turn clockwise
+      hud.input_.fingerMove(0, centre + p);
+      hud.frame();
+    }
+    EXPECT_NEAR(wheel->steeringWheelAngle, 90, 1e-3f);
+    EXPECT_FLOAT_EQ(hub->Steerinput, 0.33f);
+  }
 }
 
 // The wheel's pointer listeners belong to the controller: once it alone is destroyed they are skipped.
