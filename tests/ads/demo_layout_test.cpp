@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/phone_shapes.h"
 #include "support/run_game.h"
 
 namespace {
@@ -50,36 +51,15 @@ std::vector<std::string> buttonsOfTheScene() {
 TEST(DemoLayoutTest, NoControlIsUnderTheBannerOrTheMRecAtAnyScreenShape) {
   const std::vector<std::string> buttons = buttonsOfTheScene();
   ASSERT_EQ(buttons.size(), 8u);
-  struct Shape {
-    int width, height;
-    bool safe;
-    Box area() const {
-      const double s = std::min(width, height), side = std::round(s * 0.08), bottom = std::round(s * 0.04);
-      return safe ? Box{side, bottom, width - 2 * side, height - bottom}
-                  : Box{0, 0, double(width), double(height)};
-    }
-    std::string name() const {
-      return std::to_string(width) + "x" + std::to_string(height) + (safe ? " with a safe area" : "");
-    }
+  using testing_support::PhoneShape;
+  const std::vector<PhoneShape> shapes = testing_support::phoneShapes();
+  auto area = [](const PhoneShape& s) {
+    return Box{double(s.side()), double(s.bottom()), double(s.width - 2 * s.side()),
+               double(s.height - s.bottom())};
   };
-  std::vector<Shape> shapes;
-  for (auto [w, h] : {std::pair{854, 480},
-                      {1280, 720},
-                      {1024, 768},
-                      {2048, 1536},
-                      {1920, 1080},
-                      {2400, 1080},
-                      {2560, 1080},
-                      {3200, 1440}})
-    for (bool safe : {false, true}) shapes.push_back({w, h, safe});
 
   std::string script = "wait 5\nexpect-scene AdTest\ntap showBanner\ntap showMRec\nwait 0.5\n";
-  for (const Shape& s : shapes) {
-    const Box a = s.area();
-    script += "screen-size " + std::to_string(s.width) + " " + std::to_string(s.height) + "\n";
-    script += "safe-area " + std::to_string(int(a.x)) + " 0 " + std::to_string(int(a.x)) + " " +
-              std::to_string(int(a.y)) + "\nframes 1\ndump scene\n";
-  }
+  for (const PhoneShape& s : shapes) script += s.scriptLines() + "frames 1\ndump scene\n";
   script +=
       "screen-size 1920 1080\nsafe-area 0 0 0 0\nframes 1\ntap hideMRec\ntap hideBanner\nwait 0.5\n"
       "expect-ad none\ndump ads\n";
@@ -112,16 +92,16 @@ TEST(DemoLayoutTest, NoControlIsUnderTheBannerOrTheMRecAtAnyScreenShape) {
   }
   ASSERT_EQ(dumps.size(), shapes.size()) << r.out;
   for (size_t i = 0; i < shapes.size(); ++i) {
-    const Shape& s = shapes[i];
+    const PhoneShape& s = shapes[i];
     SCOPED_TRACE(s.name());
     const Dump& d = dumps[i];
     ASSERT_EQ(d.adverts.size(), 2u) << r.out;  // the banner and the MREC
     ASSERT_EQ(d.controls.size(), buttons.size()) << r.out;
-    const Box area = s.area();
+    const Box safe = area(s);
     const double minimum = std::min(s.width, s.height) / 12.0 - 0.5;  // a fingertip
     for (const auto& [name, box] : d.controls) {
-      EXPECT_TRUE(box.x >= area.x - 0.5 && box.y >= area.y - 0.5 && box.x + box.w <= area.x + area.w + 0.5 &&
-                  box.y + box.h <= area.y + area.h + 0.5)
+      EXPECT_TRUE(box.x >= safe.x - 0.5 && box.y >= safe.y - 0.5 && box.x + box.w <= safe.x + safe.w + 0.5 &&
+                  box.y + box.h <= safe.y + safe.h + 0.5)
           << name << " leaves the safe area";
       EXPECT_TRUE(box.w >= minimum && box.h >= minimum) << name << " is " << box.w << "x" << box.h;
       for (const Box& advert : d.adverts)

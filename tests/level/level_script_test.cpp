@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/phone_shapes.h"
 #include "support/run_game.h"
 
 namespace {
@@ -213,27 +214,12 @@ expect-scene Level
 // the shapes a phone has, with and without a notch, and every control keeps to the safe area and to itself;
 // the first level's help goes once the autopilot drives off and is never seen through a panel.
 TEST(LevelScriptTest, NoTextLiesOverAControlOfTheHudOrThePanels) {
-  struct Shape {
-    int width, height;
-    bool safe;  // a notch's strips: 8 % of the shorter side left and right, 4 % at the bottom
-  };
-  std::vector<Shape> shapes;
-  for (auto [w, h] : {std::pair{854, 480},
-                      {1024, 768},
-                      {2048, 1536},
-                      {1920, 1080},
-                      {2400, 1080},
-                      {2560, 1080},
-                      {3200, 1440}})
-    for (bool safe : {false, true}) shapes.push_back({w, h, safe});
-  for (const Shape& shape : shapes) {
-    const int side = shape.safe ? int(std::lround(std::min(shape.width, shape.height) * 0.08)) : 0;
-    const int bottom = shape.safe ? int(std::lround(std::min(shape.width, shape.height) * 0.04)) : 0;
+  for (const testing_support::PhoneShape& shape : testing_support::phoneShapes()) {
+    const int side = shape.side(), bottom = shape.bottom();
     const std::array<float, 4> safe = {float(side), float(bottom), float(shape.width - 2 * side),
                                        float(shape.height - bottom)};
-    const std::string size = std::to_string(shape.width) + " " + std::to_string(shape.height) +
-                             "\nsafe-area " + std::to_string(side) + " 0 " + std::to_string(side) + " " +
-                             std::to_string(bottom);
+    // The lines after the script's own "screen-size ".
+    const std::string size = shape.scriptLines().substr(std::string("screen-size ").size());
     SCOPED_TRACE(size);
     testing_support::TempDir dir;
     GameRun r = runGame(

@@ -1,6 +1,6 @@
-// The menu as it ships, with every advert network filling: at every phone and tablet shape, with and without a
-// notch's safe area, no button of any menu view (nor anything drawn with it: caption, price, lock) lies under
-// the banner or the MREC shown.
+// The menu as it ships, with every advert network filling: at every phone and tablet shape, with and without
+// a notch's safe area, no button of any menu view (nor anything drawn with it: caption, price, lock) lies
+// under the banner or the MREC shown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "platform/services/device.h"
 #include "platform/ui/ui.h"
 #include "state/static_variables.h"
+#include "support/phone_shapes.h"
 #include "support/test_world.h"
 #include "vehicle/car_color.h"
 
@@ -25,20 +26,6 @@ using engine::GameObject;
 using engine::Rect;
 
 namespace {
-
-struct Shape {
-  int width, height;
-};
-constexpr Shape kShapes[] = {{854, 480},   {1280, 720},  {1024, 768},  {2048, 1536},
-                             {1920, 1080}, {2400, 1080}, {2560, 1080}, {3200, 1440}};
-
-// No safe area, and a notch's: 8 % of the shorter side off the left and right, 4 % off the bottom.
-std::string safeAreaLine(const Shape& shape, bool notch) {
-  const int shorter = std::min(shape.width, shape.height);
-  const int side = notch ? static_cast<int>(std::lround(0.08 * shorter)) : 0;
-  const int bottom = notch ? static_cast<int>(std::lround(0.04 * shorter)) : 0;
-  return "safe-area " + std::to_string(side) + " 0 " + std::to_string(side) + " " + std::to_string(bottom);
-}
 
 struct View {
   const char* name;
@@ -161,17 +148,14 @@ TEST_F(MenuAdvertLayoutTest, NoAdvertCoversAControlOnAnyScreenShape) {
                                                                                 << err.str();
   };
   run("wait 10\nexpect-scene Menu");
-  std::vector<std::pair<Shape, bool>> shapes;
-  for (const Shape& shape : kShapes)
-    for (bool notch : {false, true}) shapes.emplace_back(shape, notch);
+  const std::vector<testing_support::PhoneShape> shapes = testing_support::phoneShapes();
   for (const View& view : kViews) {
     SCOPED_TRACE(view.name);
     run(view.enter);
-    for (const auto& [shape, notch] : shapes) {
-      SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height) +
-                   (notch ? " with a safe area" : ""));
+    for (const auto& shape : shapes) {
+      SCOPED_TRACE(shape.name());
       engine::Screen::setSize(shape.width, shape.height);
-      run(safeAreaLine(shape, notch) + "\nframes 2");
+      run(shape.safeAreaLine() + "frames 2");
       GameObject* control = runtime.engine().find(view.shows);
       if (!control) {
         ADD_FAILURE() << view.shows << " is not shown";

@@ -20,6 +20,7 @@
 #include "state/extension_methods.h"
 #include "state/loading_controller.h"
 #include "state/static_variables.h"
+#include "support/phone_shapes.h"
 #include "support/test_world.h"
 #include "vehicle/car_color.h"
 
@@ -435,49 +436,41 @@ TEST_F(PagerEveryLevelTest, LockMarksSitBesideTheNumbersAndTheNextLevelToPlayIsM
 // one another, the next level to play in the window and pressable, and every level button and the back
 // button at least 90 units either way.
 TEST_F(PagerEveryLevelTest, ThePagerFitsEveryShapeClearOfTheBanner) {
-  struct Shape {
-    int width, height;
-  };
   SV::level = 300;
   openMenu();
   tap(play);
   ASSERT_EQ(panels(), "Level_Selection");
-  for (const Shape& shape : {Shape{854, 480}, Shape{1280, 720}, Shape{1024, 768}, Shape{2048, 1536},
-                             Shape{1920, 1080}, Shape{2400, 1080}, Shape{2560, 1080}, Shape{3200, 1440}})
-    for (bool notch : {false, true}) {
-      SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height) +
-                   (notch ? " with a safe area" : ""));
-      const int shorter = std::min(shape.width, shape.height);
-      const float pixelsPerUnit = static_cast<float>(shorter) / 1080.0f;
-      engine::Screen::setSize(shape.width, shape.height);
-      const int side = notch ? shorter * 8 / 100 : 0, bottom = notch ? shorter * 4 / 100 : 0;
-      engine::Screen::setSafeInsets(side, 0, side, bottom);
-      world.engine.context().screen.bannerBottom = 150 * pixelsPerUnit;  // the 320x50 banner's band
-      world.frames(1);
-      const engine::Rect clear = engine::Screen::clearArea();
+  for (const testing_support::PhoneShape& shape : testing_support::phoneShapes()) {
+    SCOPED_TRACE(shape.name());
+    const int shorter = std::min(shape.width, shape.height);
+    const float pixelsPerUnit = static_cast<float>(shorter) / 1080.0f;
+    engine::Screen::setSize(shape.width, shape.height);
+    engine::Screen::setSafeInsets(shape.side(), 0, shape.side(), shape.bottom());
+    world.engine.context().screen.bannerBottom = 150 * pixelsPerUnit;  // the 320x50 banner's band
+    world.frames(1);
+    const engine::Rect clear = engine::Screen::clearArea();
 
-      std::vector<GameObject*> parts = {window, hint(),
-                                        world.engine.find("Canvas/Level_Selection/clear/title"),
-                                        world.engine.find("Canvas/Level_Selection/clear/back")};
-      for (size_t i = 0; i < parts.size(); ++i) {
-        ASSERT_NE(parts[i], nullptr);
-        EXPECT_TRUE(inside(rectOf(parts[i]), clear)) << parts[i]->name();
-        for (size_t j = i + 1; j < parts.size(); ++j)
-          EXPECT_FALSE(overlap(rectOf(parts[i]), rectOf(parts[j])))
-              << parts[i]->name() << ", " << parts[j]->name();
-      }
-      // The next level to play is in the window and a finger on it reaches it.
-      GameObject* next = tappableButton(300);
-      ASSERT_NE(next, nullptr);
-      EXPECT_TRUE(engine::UI::reachedAtItsCentre(next));
-      const engine::Rect back = rectOf(parts[3]);
-      EXPECT_GE(std::min(back.width, back.height) / pixelsPerUnit, 90.0f);
-      for (const auto& page : strip->_indexManager)
-        for (const auto& b : page->_buttons) {
-          const engine::Rect r = rectOf(b->gameObject());
-          EXPECT_GE(std::min(r.width, r.height) / pixelsPerUnit, 90.0f) << b->gameObject()->name();
-        }
+    std::vector<GameObject*> parts = {window, hint(), world.engine.find("Canvas/Level_Selection/clear/title"),
+                                      world.engine.find("Canvas/Level_Selection/clear/back")};
+    for (size_t i = 0; i < parts.size(); ++i) {
+      ASSERT_NE(parts[i], nullptr);
+      EXPECT_TRUE(inside(rectOf(parts[i]), clear)) << parts[i]->name();
+      for (size_t j = i + 1; j < parts.size(); ++j)
+        EXPECT_FALSE(overlap(rectOf(parts[i]), rectOf(parts[j])))
+            << parts[i]->name() << ", " << parts[j]->name();
     }
+    // The next level to play is in the window and a finger on it reaches it.
+    GameObject* next = tappableButton(300);
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(engine::UI::reachedAtItsCentre(next));
+    const engine::Rect back = rectOf(parts[3]);
+    EXPECT_GE(std::min(back.width, back.height) / pixelsPerUnit, 90.0f);
+    for (const auto& page : strip->_indexManager)
+      for (const auto& b : page->_buttons) {
+        const engine::Rect r = rectOf(b->gameObject());
+        EXPECT_GE(std::min(r.width, r.height) / pixelsPerUnit, 90.0f) << b->gameObject()->name();
+      }
+  }
 }
 
 // Both ends of the strip, both sides of a page boundary at either end, and every 106th level between: five

@@ -243,8 +243,12 @@ std::array<Vector2, 4> RectTransform::worldCorners() const {
           f.toScreen({r.x + r.width, r.y + r.height}), f.toScreen({r.x, r.y + r.height})};
 }
 
-Rect RectTransform::screenRect() const {
-  auto c = worldCorners();
+namespace {
+// Axis-aligned screen bounds of a frame's rectangle.
+Rect boundsOf(const RectFrame& f) {
+  const Rect& r = f.local;
+  const Vector2 c[4] = {f.toScreen({r.x, r.y}), f.toScreen({r.x + r.width, r.y}),
+                        f.toScreen({r.x + r.width, r.y + r.height}), f.toScreen({r.x, r.y + r.height})};
   float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
   for (const auto& p : c) {
     x0 = std::min(x0, p.x);
@@ -253,6 +257,11 @@ Rect RectTransform::screenRect() const {
     y1 = std::max(y1, p.y);
   }
   return {x0, y0, x1 - x0, y1 - y0};
+}
+}  // namespace
+
+Rect RectTransform::screenRect() const {
+  return boundsOf(frame());
 }
 
 bool RectTransform::containsScreenPoint(Vector2 screenPoint) const {
@@ -270,18 +279,8 @@ bool RectMask2D::clipOf(const GameObject* object, Rect& clip) {
   bool any = false;
   for (const GameObject* g = object; g; g = g->parent()) {
     if (!hasEnabledMask(g)) continue;
-    RectFrame f = RectTransform::frameOf(g);
-    const Rect& r = f.local;
-    // Screen bounds of the mask's rectangle.
-    Vector2 c[4] = {f.toScreen({r.x, r.y}), f.toScreen({r.x + r.width, r.y}),
-                    f.toScreen({r.x + r.width, r.y + r.height}), f.toScreen({r.x, r.y + r.height})};
-    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-    for (const auto& p : c) {
-      x0 = std::min(x0, p.x);
-      x1 = std::max(x1, p.x);
-      y0 = std::min(y0, p.y);
-      y1 = std::max(y1, p.y);
-    }
+    const Rect b = boundsOf(RectTransform::frameOf(g));
+    float x0 = b.x, y0 = b.y, x1 = b.x + b.width, y1 = b.y + b.height;
     if (any) {
       x0 = std::max(x0, clip.x);
       y0 = std::max(y0, clip.y);
