@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <utility>
 
 #include "platform/core/runtime.h"
 #include "platform/input/input.h"
@@ -10,12 +12,6 @@
 namespace engine {
 
 namespace {
-
-enum ShortcutFinger { kGas, kBrake, kGear, kLeft, kRight, kWheel };
-
-int fingerOf(ShortcutFinger f) {
-  return KeyShortcuts::kFirstFinger + static_cast<int>(f);
-}
 
 std::vector<std::string> makeKeyNames() {
   std::vector<std::string> names = {"escape",
@@ -72,6 +68,48 @@ bool isKeyName(const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+namespace {
+
+KeyBindings& boundTable() {
+  static KeyBindings table;
+  return table;
+}
+
+void check(const KeyBindings& b) {
+  auto known = [](const std::string& key) {
+    if (!isKeyName(key)) throw std::logic_error("key shortcuts: no key named \"" + key + "\"");
+  };
+  for (const auto& h : b.holds) {
+    known(h.key);
+    if (h.turn != 0 && b.wheel.empty())
+      throw std::logic_error("key shortcuts: \"" + h.key + "\" turns a wheel, but none is bound");
+  }
+  for (const auto& t : b.tilts) known(t.key);
+}
+
+}  // namespace
+
+void KeyShortcuts::bind(KeyBindings bindings) {
+  check(bindings);
+  KeyBindings& table = boundTable();
+  if (!table.holds.empty() || !table.tilts.empty())
+    throw std::logic_error("key shortcuts: the keys are bound twice");
+  table = std::move(bindings);
+}
+
+const KeyBindings& KeyShortcuts::bound() {
+  return boundTable();
+}
+
+KeyShortcuts::KeyShortcuts(KeyBindings bindings)
+    : bindings_(std::move(bindings)),
+      holds_(bindings_.holds.size()),
+      held_(bindings_.holds.size()),
+      tilted_(bindings_.tilts.size()) {
+  check(bindings_);
+  fresh_.reserve(InputState::kEventRoom);
+}
+
 void KeyShortcuts::beginFrame() {
   InputState& in = Input::state();
   // Reading may queue finger events; they are this system's own and are not read back.
@@ -113,46 +151,43 @@ void KeyShortcuts::release(Hold& hold, int finger) {
 }
 
 void KeyShortcuts::keyDown(const std::string& key) {
-  if (key == "up") press(gas_, fingerOf(kGas), "gas");
-  if (key == "down") press(brake_, fingerOf(kBrake), "brake");
-  if (key == "r") press(gear_, fingerOf(kGear), "gear");
-  if (key == "left") {
-    leftHeld_ = true;
-    press(left_, fingerOf(kLeft), "steerLeft");
-    steer();
+  for (size_t i = 0; i < holds_.size(); ++i) {
+    const KeyHold& b = bindings_.holds[i];
+    if (b.key != key) continue;
+    held_[i] = true;
+    press(holds_[i], kFirstFinger + static_cast<int>(i), b.control);
+    if (b.turn != 0) steer();
   }
-  if (key == "right") {
-    rightHeld_ = true;
-    press(right_, fingerOf(kRight), "steerRight");
-    steer();
-  }
-  if (key == "a") tiltLeft_ = true;
-  if (key == "d") tiltRight_ = true;
+  for (size_t i = 0; i < tilted_.size(); ++i)
+    if (bindings_.tilts[i].key == key) tilted_[i] = true;
 }
 
 void KeyShortcuts::keyUp(const std::string& key) {
-  if (key == "up") release(gas_, fingerOf(kGas));
-  if (key == "down") release(brake_, fingerOf(kBrake));
-  if (key == "r") release(gear_, fingerOf(kGear));
-  if (key == "left") {
-    leftHeld_ = false;
-    release(left_, fingerOf(kLeft));
-    steer();
+  for (size_t i = 0; i < holds_.size(); ++i) {
+    const KeyHold& b = bindings_.holds[i];
+    if (b.key != key) continue;
+    held_[i] = false;
+    release(holds_[i], kFirstFinger + static_cast<int>(i));
+    if (b.turn != 0) steer();
   }
-  if (key == "right") {
-    rightHeld_ = false;
-    release(right_, fingerOf(kRight));
-    steer();
-  }
-  if (key == "a") tiltLeft_ = false;
-  if (key == "d") tiltRight_ = false;
+  for (size_t i = 0; i < tilted_.size(); ++i)
+    if (bindings_.tilts[i].key == key) tilted_[i] = false;
 }
 
-// Arrows that no hold button took turn the wheel, if the layout has one.
+float KeyShortcuts::wheelTarget() const {
+  float target = 0;
+  for (size_t i = 0; i < holds_.size(); ++i)
+    if (held_[i] && !holds_[i].down) target += bindings_.holds[i].turn * kWheelTurn;
+  return target;
+}
+
+// Held keys that their own control did not take turn the wheel, if the screen has one.
 void KeyShortcuts::steer() {
-  bool wanted = (leftHeld_ && !left_.down) || (rightHeld_ && !right_.down);
+  bool wanted = false;
+  for (size_t i = 0; i < holds_.size(); ++i)
+    wanted = wanted || (held_[i] && !holds_[i].down && bindings_.holds[i].turn != 0);
   if (wanted && !wheel_.down) {
-    GameObject* g = control("steeringWheel");
+    GameObject* g = control(bindings_.wheel);
     if (!g) return;
     UI::Grip grip = UI::gripOf(g);
     wheelCentre_ = grip.centre;
@@ -161,27 +196,27 @@ void KeyShortcuts::steer() {
     wheel_.target = g;
     wheel_.position = wheelCentre_ + Vector2{0, wheelRadius_};
     wheel_.down = true;
-    Input::state().fingerDown(fingerOf(kWheel), wheel_.position);
+    Input::state().fingerDown(wheelFinger(), wheel_.position);
   } else if (!wanted && wheel_.down) {
-    release(wheel_, fingerOf(kWheel));
+    release(wheel_, wheelFinger());
   }
 }
 
 void KeyShortcuts::update(float dt) {
   if (wheel_.down) {
-    float target = 0;
-    if (leftHeld_ && !left_.down) target += kWheelTurn;
-    if (rightHeld_ && !right_.down) target -= kWheelTurn;
+    float target = wheelTarget();
     float before = wheelAngle_;
     wheelAngle_ = Mathf::MoveTowards(wheelAngle_, target, kWheelSpeed * dt);
     if (wheelAngle_ != before) {
       float a = wheelAngle_ * Mathf::Deg2Rad;
       wheel_.position = wheelCentre_ + Vector2{-std::sin(a), std::cos(a)} * wheelRadius_;
-      Input::state().fingerMove(fingerOf(kWheel), wheel_.position);
+      Input::state().fingerMove(wheelFinger(), wheel_.position);
     }
   }
   // Only a keyboard tilt writes the accelerometer, so a script's `tilt` or a real sensor stays as set.
-  float target = (tiltRight_ ? kTilt : 0.0f) - (tiltLeft_ ? kTilt : 0.0f);
+  float target = 0;
+  for (size_t i = 0; i < tilted_.size(); ++i)
+    if (tilted_[i]) target += bindings_.tilts[i].direction * kTilt;
   if (target == 0 && tilt_ == 0) return;
   tilt_ = Mathf::MoveTowards(tilt_, target, kTiltSpeed * dt);
   Input::state().acceleration = {tilt_, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - tilt_ * tilt_))};

@@ -118,3 +118,23 @@ TEST_F(KeyShortcutsTest, ADTiltThePhoneAndItLevelsOutWhenLetGo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A binding the engine cannot carry out is refused when it is made, not on the first key press.
+TEST(KeyBindingsTest, UnknownKeysAndTurnsWithoutAWheelAreRefused) {
+  struct Case {
+    const char* what;
+    engine::KeyBindings bindings;
+  };
+  const Case cases[] = {
+      {"an unknown hold key", {.holds = {{"throttle", "gas"}}}},
+      {"an unknown tilt key", {.tilts = {{"A", -1}}}},
+      {"a turn without a wheel", {.holds = {{"left", "steerLeft", 1}}}},
+  };
+  for (const auto& c : cases) EXPECT_THROW(KeyShortcuts{c.bindings}, std::logic_error) << c.what;
+  EXPECT_NO_THROW(KeyShortcuts{KeyShortcuts::bound()});
+  EXPECT_THROW(KeyShortcuts::bind(KeyShortcuts::bound()), std::logic_error) << "bound twice";
+}
+
+}  // namespace
