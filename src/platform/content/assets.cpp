@@ -1,6 +1,7 @@
 #include "platform/content/assets.h"
 
 #include <set>
+#include <stdexcept>
 
 namespace engine {
 
@@ -9,16 +10,30 @@ Color Material::GetColor(const std::string& property) const {
   return it == colors_.end() ? Color::black() : it->second;
 }
 
+namespace {
+
+std::map<std::string, SpriteLook>& sprites() {
+  static std::map<std::string, SpriteLook> table;
+  return table;
+}
+
+}  // namespace
+
+void addSprites(const std::vector<SpriteLook>& added) {
+  auto& table = sprites();
+  for (const auto& look : added)
+    if (!table.emplace(look.name, look).second)
+      throw std::logic_error("the sprite \"" + look.name + "\" is added twice");
+}
+
+const SpriteLook* findSprite(const std::string& name) {
+  const auto& table = sprites();
+  auto it = table.find(name);
+  return it == table.end() ? nullptr : &it->second;
+}
+
 bool knownSprite(const std::string& name) {
-  static const std::set<std::string> names = {
-      "accel_off", "accel_on", "arrow_left", "arrow_off", "arrow_on", "arrow_right", "close", "forward",
-      "gear", "gear_d", "gear_d_on", "gear_r", "gear_r_on", "left_off", "left_on", "pedal_brake", "pedal_gas",
-      "reverse", "right_off", "right_on", "steering_off", "steering_on", "vibration_off", "vibration_on",
-      "wheel", "sound_on", "sound_off", "level_lock", "level_unlock",
-      // the menu's buttons, panels and icons
-      "button", "panel", "circle", "check", "coin", "lock", "play", "star", "video", "car", "gift", "paint",
-      "shop_cart", "games_grid", "privacy_shield"};
-  return names.count(name) != 0;
+  return findSprite(name) != nullptr;
 }
 
 bool knownClip(const std::string& name) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/math.h"
 
@@ -46,6 +47,59 @@ struct Sprite {
   std::string name;
 };
 using SpriteRef = std::shared_ptr<const Sprite>;
+
+// The pictures the desktop draws for sprites: rectangles and procedural icons, each filling its image's
+// rectangle (the pedals, ribbed across) or keeping its aspect inside it (the icons).
+enum class SpritePicture {
+  Rounded,  // a rounded rectangle
+  Circle,
+  Ring,
+  Wheel,  // a steering wheel
+  ArrowRight,
+  ArrowLeft,
+  ArrowUp,
+  ArrowDown,
+  PedalFiveRibs,
+  PedalThreeRibs,
+  Lock,
+  Coin,
+  Sound,
+  SoundOff,
+  Pause,
+  Play,
+  Settings,
+  Home,
+  Restart,
+  Star,
+  Close,
+  Check,
+  GearGate,
+  LetterD,
+  LetterR,
+  Tilt,       // a phone tipped to one side
+  Vibration,  // a phone with buzz lines
+  LockedTile,
+  Car,
+  Gift,
+  Cart,
+  Grid,
+  Shield,
+  Paint,
+};
+
+// A sprite content may name, with the picture drawn for it; `opacity` scales its colour's alpha (the unlit
+// state of a toggle is fainter).
+struct SpriteLook {
+  std::string name;
+  SpritePicture picture = SpritePicture::Rounded;
+  float opacity = 1.0f;
+};
+
+// The game's sprites, added once at start (from a static initialiser, as components register);
+// std::logic_error for a name added twice.
+void addSprites(const std::vector<SpriteLook>& sprites);
+// Null for a sprite nobody added.
+const SpriteLook* findSprite(const std::string& name);
 
 // The pictures and sounds content may name; the desktop draws and synthesises each of them.
 bool knownSprite(const std::string& name);

@@ -444,12 +444,15 @@ void UiRenderer::collect(int frame, Vector2 offset) {
       fill = Mathf::Clamp01(image->fillAmount);
       if (fill <= 0) continue;
       if (image->sprite) {
-        alpha *= spriteOpacity(image->sprite->name);
-        bool known = true;
-        shape = shapeForSprite(image->sprite->name, &known);
-        if (!known && reportedSprites_.insert(image->sprite->name).second)
-          Log::info("Renderer: no picture for the sprite \"" + image->sprite->name +
-                    "\"; it is drawn as a rounded rectangle");
+        if (const SpriteLook* look = findSprite(image->sprite->name)) {
+          alpha *= look->opacity;
+          shape = shapeOf(look->picture);
+        } else {
+          shape = UiShape::Rounded;
+          if (reportedSprites_.insert(image->sprite->name).second)
+            Log::info("Renderer: no picture for the sprite \"" + image->sprite->name +
+                      "\"; it is drawn as a rounded rectangle");
+        }
       }
     }
     Vector2 corners[4] = {f.toScreen({r.x, r.y}) + offset, f.toScreen({r.x + r.width, r.y}) + offset,

@@ -1,9 +1,7 @@
 #pragma once
-// How an image is drawn on the desktop: a plain or rounded rectangle, or a procedural icon chosen from its
-// sprite's name (words such as "wheel", "arrow_left", "pedal_gas", "brake", "lock", "coin", "sound", "car",
-// "gift"). A name
-// with the word "off" ("vibration_off") is the unlit state of a toggle and is drawn faded.
-#include <string>
+// How an image is drawn on the desktop: a plain rectangle without a sprite, else the picture its sprite was
+// added with (platform/content/assets.h): a rounded rectangle or a procedural icon.
+#include "platform/content/assets.h"
 
 namespace engine::desktop {
 
@@ -18,8 +16,8 @@ enum class UiShape {
   ArrowLeft = 6,
   ArrowUp = 7,
   ArrowDown = 8,
-  Gas = 9,
-  Brake = 10,
+  PedalFiveRibs = 9,
+  PedalThreeRibs = 10,
   Lock = 11,
   Coin = 12,
   Sound = 13,
@@ -32,7 +30,7 @@ enum class UiShape {
   Star = 20,
   Close = 21,
   Check = 22,
-  GearStick = 23,
+  GearGate = 23,
   LetterD = 24,
   LetterR = 25,
   Tilt = 26,
@@ -47,11 +45,8 @@ enum class UiShape {
   Text = 100,  // a label's pixels from a texture
 };
 
-// No sprite: a plain rectangle. A name that says nothing known: a rounded rectangle (`known` false).
-UiShape shapeForSprite(const std::string& spriteName, bool* known = nullptr);
+UiShape shapeOf(SpritePicture picture);
 // Icons keep their aspect inside the rectangle; rectangles fill it.
 bool isIcon(UiShape shape);
-// How much of its colour's alpha a sprite shows: less for the "off" state of a toggle.
-float spriteOpacity(const std::string& spriteName);
 
 }  // namespace engine::desktop

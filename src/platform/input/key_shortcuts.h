@@ -1,6 +1,6 @@
 #pragma once
-// Keyboard shortcuts on named controls of the screen, read from the engine's key input, so a desktop key and a
-// script's `key` line do the same. The game binds its keys once at start (KeyShortcuts::bind); the engine
+// Keyboard shortcuts on named controls of the screen, read from the engine's key input, so a desktop key and
+// a script's `key` line do the same. The game binds its keys once at start (KeyShortcuts::bind); the engine
 // turns them into:
 //   holds   a key held is a finger held on the centre of a control, through the event system; a key whose
 //           control is not on the screen may turn the wheel control instead, as a finger dragged round it
@@ -82,9 +82,9 @@ class KeyShortcuts final : public EngineSystem {
   KeyBindings bindings_;
   size_t seen_ = 0;  // queued input events already read (left over from the last poll)
   std::vector<InputState::RawEvent> fresh_;  // this frame's unread events; kept to reuse its room
-  std::vector<Hold> holds_;   // one per bound hold
-  std::vector<bool> held_;    // the hold's key is down
-  std::vector<bool> tilted_;  // the tilt's key is down
+  std::vector<Hold> holds_;                  // one per bound hold
+  std::vector<bool> held_;                   // the hold's key is down
+  std::vector<bool> tilted_;                 // the tilt's key is down
   Hold wheel_;
   Vector2 wheelCentre_;
   float wheelRadius_ = 0;
