@@ -9,9 +9,8 @@ find_package(SDL2_ttf REQUIRED CONFIG)
 find_package(SDL2_mixer REQUIRED CONFIG)
 
 file(GLOB DESKTOP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/desktop/*.cpp)
-add_library(barricade_desktop_objects OBJECT ${DESKTOP_SOURCES} ${PROJECT_SOURCE_DIR}/bench/render/render_bench.cpp)
+add_library(barricade_desktop_objects OBJECT ${DESKTOP_SOURCES})
 set_target_properties(barricade_desktop_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
-target_include_directories(barricade_desktop_objects PRIVATE ${PROJECT_SOURCE_DIR})
 # Its own precompiled header: the engine's is compiled without -fPIC.
 barricade_pch_engine(barricade_desktop_objects)
 # The engine's headers and flags only: its code stays in the binary that loads or links the backend.

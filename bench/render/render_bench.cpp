@@ -1,4 +1,4 @@
-#include "bench/render/render_bench.h"
+#include "render_bench.h"
 
 #include <time.h>
 
@@ -9,14 +9,17 @@
 
 #include "platform/content/content.h"
 #include "platform/core/runtime.h"
-#include "platform/desktop/desktop_session.h"
+#include "platform/desktop/desktop_entry.h"
 #include "platform/render/render_components.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui.h"
 
-namespace engine::desktop {
+namespace barricade {
 
 namespace {
+
+using namespace engine;
+using engine::desktop::BenchWindow;
 
 using Clock = std::chrono::steady_clock;
 constexpr int kWarmUpFrames = 60;
@@ -107,7 +110,7 @@ double processSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-Figures measure(Session& s, GameObject* camera, Text* speed) {
+Figures measure(Runtime& runtime, BenchWindow& s, GameObject* camera, Text* speed) {
   Figures f;
   Clock::time_point begin = Clock::now(), last = begin;
   double cpuBegin = processSeconds();
@@ -122,14 +125,14 @@ Figures measure(Session& s, GameObject* camera, Text* speed) {
     camera->transform().SetPositionAndRotation(orbit * Vector3{0, 14, -34},
                                                orbit * Quaternion::Euler(20, 0, 0));
     speed->text = "<b>" + std::to_string(i % 180) + "</b> km/h";
-    s.runtime.frame(dt);
+    runtime.frame(dt);
     Clock::time_point t1 = Clock::now();
-    s.window.swap();
+    s.swap();
     Clock::time_point t2 = Clock::now();
-    double inGl = s.renderer.glSeconds() + std::chrono::duration<double>(t2 - t1).count();
+    double inGl = s.glSeconds() + std::chrono::duration<double>(t2 - t1).count();
     f.gl += inGl;
-    f.game += std::chrono::duration<double>(t1 - t0).count() - s.renderer.glSeconds();
-    f.drawCalls = s.renderer.drawCalls();
+    f.game += std::chrono::duration<double>(t1 - t0).count() - s.glSeconds();
+    f.drawCalls = s.drawCalls();
     ++f.frames;
     if (i >= kWarmUpFrames && std::chrono::duration<double>(Clock::now() - begin).count() > kMaxSeconds)
       break;
@@ -141,22 +144,22 @@ Figures measure(Session& s, GameObject* camera, Text* speed) {
 
 // A scene of the build list as the game plays it (with --autopilot the car drives), one engine frame of
 // 1/60 s per drawn frame so every run draws the same frames.
-Figures measureScene(Session& s) {
+Figures measureScene(Runtime& runtime, BenchWindow& s) {
   Figures f;
   Clock::time_point begin = Clock::now();
   double cpuBegin = processSeconds();
   for (int i = 0; i < kWarmUpFrames + kSceneFrames; ++i) {
     if (i == kWarmUpFrames) begin = Clock::now(), cpuBegin = processSeconds(), f = {};
-    if (!s.pumpEvents() || s.runtime.engine().quitRequested()) break;
+    if (!s.pumpEvents() || runtime.engine().quitRequested()) break;
     Clock::time_point t0 = Clock::now();
-    s.runtime.frame(1.0 / 60.0);
-    if (s.runtime.afterFrame) s.runtime.afterFrame();
+    runtime.frame(1.0 / 60.0);
+    if (runtime.afterFrame) runtime.afterFrame();
     Clock::time_point t1 = Clock::now();
-    s.window.swap();
+    s.swap();
     Clock::time_point t2 = Clock::now();
-    f.gl += s.renderer.glSeconds() + std::chrono::duration<double>(t2 - t1).count();
-    f.game += std::chrono::duration<double>(t1 - t0).count() - s.renderer.glSeconds();
-    f.drawCalls = s.renderer.drawCalls();
+    f.gl += s.glSeconds() + std::chrono::duration<double>(t2 - t1).count();
+    f.game += std::chrono::duration<double>(t1 - t0).count() - s.glSeconds();
+    f.drawCalls = s.drawCalls();
     ++f.frames;
   }
   f.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
@@ -178,14 +181,9 @@ void report(std::ostream& out, const char* label, const Figures& f) {
 
 int renderBench(Runtime& runtime, std::ostream& out) {
   const RuntimeOptions& options = runtime.options();
-  WindowOptions w;
-  w.title = "Barricade render bench";
-  w.width = options.windowWidth;
-  w.height = options.windowHeight;
-  w.fullscreen = options.fullscreen;
-  std::unique_ptr<Session> session;
+  std::unique_ptr<BenchWindow> session;
   try {
-    session = std::make_unique<Session>(runtime, w);
+    session = engine::desktop::openBenchWindow(runtime, "Barricade render bench");
   } catch (const std::exception& e) {
     out << "render bench: cannot open a window: " << e.what() << "\n";
     return 1;
@@ -196,13 +194,13 @@ int renderBench(Runtime& runtime, std::ostream& out) {
       out << "render bench: the game could not start: " << engine.lastLoadError() << "\n";
       return 1;
     }
-    out << "render bench: " << session->renderer.width() << "x" << session->renderer.height()
-        << ", the scene " << *options.startScene << "; " << session->window.description() << "\n";
-    report(out, options.startScene->c_str(), measureScene(*session));
+    out << "render bench: " << session->width() << "x" << session->height()
+        << ", the scene " << *options.startScene << "; " << session->description() << "\n";
+    report(out, options.startScene->c_str(), measureScene(runtime, *session));
     out.flush();
     if (options.screenshot) {
       runtime.frame(1.0 / 60.0);
-      writeScreenshot(options.screenshot->string(), session->renderer.width(), session->renderer.height());
+      session->screenshot(options.screenshot->string());
     }
     return 0;
   }
@@ -240,19 +238,24 @@ int renderBench(Runtime& runtime, std::ostream& out) {
   addCar(engine);
   Text* speed = addHud(engine);
 
-  out << "render bench: " << session->renderer.width() << "x" << session->renderer.height()
-      << ", 300 boxes, 1 car, the level HUD; " << session->window.description() << "\n";
-  Figures each = measure(*session, camera, speed);
+  out << "render bench: " << session->width() << "x" << session->height()
+      << ", 300 boxes, 1 car, the level HUD; " << session->description() << "\n";
+  Figures each = measure(runtime, *session, camera, speed);
   report(out, "boxes one by one", each);
   boxes->isStatic = true;
-  Figures batched = measure(*session, camera, speed);
+  Figures batched = measure(runtime, *session, camera, speed);
   report(out, "boxes static", batched);
   out.flush();
   if (options.screenshot) {
     runtime.frame(0);
-    writeScreenshot(options.screenshot->string(), session->renderer.width(), session->renderer.height());
+    session->screenshot(options.screenshot->string());
   }
   return 0;
 }
 
-}  // namespace engine::desktop
+[[maybe_unused]] const bool added = [] {
+  engine::desktop::benches()["render"] = renderBench;
+  return true;
+}();
+
+}  // namespace barricade

@@ -12,8 +12,9 @@ namespace engine {
 class Runtime;
 }
 
-namespace engine::desktop {
+namespace barricade {
 
-int renderBench(Runtime& runtime, std::ostream& out);
+// Added to the desktop's benchmarks as "render"; opens its window through engine::desktop::openBenchWindow.
+int renderBench(engine::Runtime& runtime, std::ostream& out);
 
-}  // namespace engine::desktop
+}  // namespace barricade

@@ -1,4 +1,5 @@
-// The desktop game: installs engine::desktop::run, ::bench, ::screenshot and ::fitText for apps/barricade.
+// The desktop game: installs engine::desktop::run, ::bench, ::openBenchWindow, ::screenshot and ::fitText for
+// apps/barricade.
 //
 // One pass of the window loop, in order:
 //   1. window and input events (SDL) go into the input state; a closed window ends the loop
@@ -14,7 +15,6 @@
 #include <iostream>
 #include <thread>
 
-#include "bench/render/render_bench.h"
 #include "platform/core/runtime.h"
 #include "platform/desktop/desktop_entry.h"
 #include "platform/desktop/desktop_session.h"
@@ -91,11 +91,40 @@ int runWindow(Runtime& runtime) {
 }
 
 int runBench(Runtime& runtime, const std::string& name) {
-  if (name != "render") {
-    std::cerr << "barricade: no desktop benchmark named \"" << name << "\" (there is: render)\n";
+  auto it = benches().find(name);
+  if (it == benches().end()) {
+    std::string names;
+    for (const auto& [n, b] : benches()) names += (names.empty() ? "" : ", ") + n;
+    std::cerr << "barricade: no desktop benchmark named \"" << name << "\" (there is: " << names << ")\n";
     return 2;
   }
-  return renderBench(runtime, std::cout);
+  return it->second(runtime, std::cout);
+}
+
+class SessionWindow final : public BenchWindow {
+ public:
+  SessionWindow(Runtime& runtime, const WindowOptions& options) : session_(runtime, options) {}
+  bool pumpEvents() override { return session_.pumpEvents(); }
+  void swap() override { session_.window.swap(); }
+  int width() const override { return session_.renderer.width(); }
+  int height() const override { return session_.renderer.height(); }
+  double glSeconds() const override { return session_.renderer.glSeconds(); }
+  int drawCalls() const override { return session_.renderer.drawCalls(); }
+  std::string description() const override { return session_.window.description(); }
+  bool screenshot(const std::string& file) override { return writeScreenshot(file, width(), height()); }
+
+ private:
+  Session session_;
+};
+
+std::unique_ptr<BenchWindow> openWindow(Runtime& runtime, const std::string& title) {
+  const RuntimeOptions& options = runtime.options();
+  WindowOptions w;
+  w.title = title;
+  w.width = options.windowWidth;
+  w.height = options.windowHeight;
+  w.fullscreen = options.fullscreen;
+  return std::make_unique<SessionWindow>(runtime, w);
 }
 
 // A headless script's screenshot: the current frame drawn offscreen at the screen size.
@@ -121,6 +150,7 @@ float fitLabel(const Text& label, float widthPx, float heightPx, float pixelsPer
 [[maybe_unused]] const bool installed = [] {
   run = runWindow;
   bench = runBench;
+  openBenchWindow = openWindow;
   screenshot = offscreenScreenshot;
   fitText = fitLabel;
   return true;
