@@ -194,8 +194,8 @@ int renderBench(Runtime& runtime, std::ostream& out) {
       out << "render bench: the game could not start: " << engine.lastLoadError() << "\n";
       return 1;
     }
-    out << "render bench: " << session->width() << "x" << session->height()
-        << ", the scene " << *options.startScene << "; " << session->description() << "\n";
+    out << "render bench: " << session->width() << "x" << session->height() << ", the scene "
+        << *options.startScene << "; " << session->description() << "\n";
     report(out, options.startScene->c_str(), measureScene(runtime, *session));
     out.flush();
     if (options.screenshot) {

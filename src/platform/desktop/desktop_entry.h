@@ -29,8 +29,8 @@ class BenchWindow {
   virtual void swap() = 0;
   virtual int width() const = 0;  // drawn pixels
   virtual int height() const = 0;
-  virtual double glSeconds() const = 0;  // in GL calls during the last frame's drawing
-  virtual int drawCalls() const = 0;     // of the last frame
+  virtual double glSeconds() const = 0;         // in GL calls during the last frame's drawing
+  virtual int drawCalls() const = 0;            // of the last frame
   virtual std::string description() const = 0;  // the video driver and GL renderer
   // The last drawn frame as a PNG; false when the file cannot be written.
   virtual bool screenshot(const std::string& file) = 0;
