@@ -4,9 +4,9 @@
 //                 "phone", "scene", "window", "screen", "store": [...], "consent", "events"}
 //   frames       {"f": F, "dt"?, "do"?: [[change...]], "in"?: [[event...]], "tilt"?, "mouse"?,
 //                 "mousePresent"?, "mouseFinger"?, "scroll"?, "screen"?}   only the frames something fed
-//   checkpoints  {"check": F, "scene", "cars", "world", "store", "events", "storeEntries"?} every
-//                kCheckEvery frames; the store's entries whenever they changed
-//   the end      {"end": F, "do"?, "scene", "cars", "world", "store", "events", "storeEntries", "eventNames"}
+//   checkpoints  {"check": F, "scene", "world", "store", "events", "storeEntries"?, the game's own ("cars")}
+//                every kCheckEvery frames; the store's entries whenever they changed
+//   the end      {"end": F, "do"?, "scene", "world", "store", "events", "storeEntries", the game's own}
 // A frame line holds what was fed in before frame F ran: the raw input events queued since the last poll
 // (from the player, a script or the autopilot alike), the sensor and pointer values that changed, and the
 // changes a script made directly (store writes, scene loads, clock, adverts, consent, app state, quit).
@@ -31,10 +31,12 @@ namespace engine {
 // What a run looks like at one frame, as hashes; `describe` says what differs.
 struct RunState {
   std::string scene;
-  std::string cars, world, store, events;  // hex hashes
+  std::string world, store, events;         // hex hashes
+  std::map<std::string, std::string> game;  // the game's checkpoints' hashes by name (ReplayCheckpoints)
   int eventCount = 0;
   nlohmann::json json() const;
   static RunState read(const nlohmann::json& j);
+  std::string hashOf(const std::string& checkpoint) const;  // "" when it has none
   // Empty when equal; else "the cars ..." naming the first part that differs.
   static std::string difference(const RunState& now, const RunState& recorded);
 };

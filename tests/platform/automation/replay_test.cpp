@@ -209,6 +209,9 @@ TEST(Replay, RefusesADamagedRecordingAndAFolderThatHoldsAStore) {
       {"an end without its state",
        {header, R"({"end":2,"storeEntries":[]})"},
        "line 2: an end line that is not"},
+      {"an end without the game's checkpoint",
+       {header, R"({"end":2,"scene":"Level","world":"","store":"","eventsHash":"","events":0,"storeEntries":[]})"},
+       "line 2: an end line that is not one: no \"cars\" word"},
       {"a bad store entry",
        {header, R"({"end":2,"scene":"","cars":"","world":"","store":"","eventsHash":"",)"
                 R"("events":0,"storeEntries":[{"key":"coins","type":"int","value":"x"}]})"},
