@@ -27,8 +27,8 @@ HUD_CONTROLS = ["gas", "brake", "gear", "gearD", "gearDOn", "gearR", "gearROn", 
                 "GamePlaypanel", "Setting_Panel", "LevelHud"]
 # The engine's benchmarks: platform only.
 ENGINE_BENCHES = {"bench/content_bench.cpp", "bench/engine_bench.cpp", "bench/physics_bench.cpp"}
-# Engine files that name a game type today: (file, name).
-EXCEPTIONS = {("src/platform/automation/replay.cpp", "Classic_Car")}
+# Engine files allowed to name a game type: (file, name). None.
+EXCEPTIONS = set()
 
 COMPONENT = re.compile(r"\bBARRICADE_COMPONENT(?:_DERIVED)?\(\s*(\w+)")
 # Comments, raw strings, strings and character literals, in the order a compiler reads them.
