@@ -150,7 +150,6 @@ Figures measureScene(Session& s) {
     if (!s.pumpEvents() || s.runtime.engine().quitRequested()) break;
     Clock::time_point t0 = Clock::now();
     s.runtime.frame(1.0 / 60.0);
-    if (s.runtime.afterFrame) s.runtime.afterFrame();
     Clock::time_point t1 = Clock::now();
     s.window.swap();
     Clock::time_point t2 = Clock::now();
