@@ -201,7 +201,11 @@ INSTANTIATE_TEST_SUITE_P(Levels, OpeningPageTest,
                                            Opening{45, true, 1, 0}, Opening{531, false, 25, 0},
                                            Opening{532, true, 25, -242.5f},
                                            Opening{532, false, 24, kPageWidth - 242.5f},
-                                           Opening{560, true, 26, -242.5f}));
+                                           Opening{560, true, 26, -242.5f}),
+                         [](const auto& info) {
+                           return "Unlocked" + std::to_string(info.param.unlocked) +
+                                  (info.param.reverse ? "Reversed" : "Plain");
+                         });
 
 TEST_F(ScrollControllerTest, RefreshPastTheLastPageShowsTheEndWithinTheWindow) {
   ScrollController* s = open({.reverse = true}, 1);
