@@ -31,12 +31,20 @@ void SimpleLogger::AddLogError(const std::string& message) {
 
 void SimpleLogger::add(const std::string& message, bool error) {
   LogUpdate callback;
+  bool on = false;
   {
     std::lock_guard<std::mutex> g(lock);
-    if (!initialized) return;
-    logMessage += "\n";
-    logMessage += message;
-    callback = onLogUpdate;
+    on = initialized;
+    if (on) {
+      logMessage += "\n";
+      logMessage += message;
+      callback = onLogUpdate;
+    }
+  }
+  // An advert failure reaches the engine's log (standard error and the log file) with the in-game log off too.
+  if (!on) {
+    if (error) engine::Log::error(message);
+    return;
   }
   if (error)
     engine::Log::error(message);
