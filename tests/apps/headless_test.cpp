@@ -194,6 +194,27 @@ TEST(HeadlessTest, AdvertCommandsSeeWhatIsOnTheScreen) {
   EXPECT_NE(r.out.find("line 2: ad-skip: no advert is shown"), std::string::npos) << r.out;
 }
 
+// The in-game log is off in a normal run, yet every network's failed load leaves its error line on standard
+// error and in the log file; its information lines stay out.
+TEST(HeadlessTest, AFailedAdvertLoadIsInTheLogWithTheInGameLogOff) {
+  testing_support::TempDir dir;
+  std::ofstream(dir.path() / "wait.txt") << "wait 8\n";
+  GameRun r = testing_support::runCommand(std::string(BARRICADE_BINARY) + " --assets " BARRICADE_ASSETS_DIR +
+                                          " --save-dir " + (dir.path() / "save").string() +
+                                          " --ads all=fail --script " + (dir.path() / "wait.txt").string() +
+                                          " 2>&1");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string file = engine::test::readFile(dir.path() / "save" / "barricade.log");
+  for (const char* line : {"[error] AdMob interstitial ad failed to load an ad with error : ",
+                           "[error] Applovin rewarded ad failed to load an ad with error : -5001",
+                           "[error] UnityAds rewarded ad failed to load an ad with error : INTERNAL_ERROR"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_NE(file.find(line), std::string::npos) << line << "\n" << file;
+  }
+  for (const char* info : {"[info] AdMob ", "[info] Applovin ", "[info] UnityAds "})
+    EXPECT_EQ(r.out.find(info), std::string::npos) << info << "\n" << r.out;
+}
+
 TEST(HeadlessTest, BadValuesExitWithStatusTwoNamingThemBeforeAnythingRuns) {
   struct Case {
     std::string args, script, message;
