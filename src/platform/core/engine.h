@@ -75,11 +75,9 @@ class AsyncOperation {
   float progress() const { return progress_; }  // 0..0.9 while loading, 1 once activated
   bool isDone() const { return done_; }
   bool allowSceneActivation = true;
-  const std::string& sceneName() const { return scene_; }
 
  private:
   friend class Engine;
-  std::string scene_;
   int index_ = -1;
   float progress_ = 0;
   bool done_ = false;
