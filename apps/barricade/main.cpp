@@ -292,8 +292,8 @@ bool readStdin(std::string& text) {
   }
 }
 
-// With BARRICADE_READY_LINE set, says on standard error once that the run has begun: a stop signal from then on
-// ends it as a stop signal does (what was set saved, status 128+N). Tests that signal the game wait for it.
+// With BARRICADE_READY_LINE set, says once on standard error that the run has begun: a stop signal from then
+// on saves what was set and exits 128+N. Tests that signal the game wait for it.
 void tellReady() {
   static bool told = false;
   if (told || !std::getenv("BARRICADE_READY_LINE")) return;

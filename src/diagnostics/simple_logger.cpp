@@ -41,7 +41,7 @@ void SimpleLogger::add(const std::string& message, bool error) {
       callback = onLogUpdate;
     }
   }
-  // An advert failure reaches the engine's log (standard error and the log file) with the in-game log off too.
+  // With the in-game log off an advert failure still reaches the engine's log (standard error, the file).
   if (!on) {
     if (error) engine::Log::error(message);
     return;

@@ -31,9 +31,9 @@ std::string game(const testing_support::TempDir& dir) {
          (dir.path() / "save").string();
 }
 
-// Starts the game on a script (standard input a pipe that stays open), sends `signal` once the game says it is
-// ready and returns the exit status (-1 when it did not end within 60 s, -3 when it never said it was ready;
-// it is then killed). `toGroup` sends the signal to the game's process group as well, as timeout(1) does.
+// Starts the game on a script (standard input a pipe that stays open), sends `signal` once the game says it
+// is ready and returns the exit status: -1 when it did not end within 60 s, -3 when it was not ready within
+// 60 s (it is then killed). `toGroup` signals its process group as well, as timeout(1) does.
 int signalWhileRunning(const testing_support::TempDir& dir, const std::string& script, int signal,
                        bool toGroup = false) {
   int in[2], err[2];
@@ -73,7 +73,8 @@ int signalWhileRunning(const testing_support::TempDir& dir, const std::string& s
   auto readUntil = [&](const char* line, std::chrono::steady_clock::time_point deadline) {
     for (;;) {
       if (line && errors.find(line) != std::string::npos) return true;
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
       pollfd p{err[0], POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -86,7 +87,8 @@ int signalWhileRunning(const testing_support::TempDir& dir, const std::string& s
       errors.append(buf, static_cast<size_t>(n));
     }
   };
-  const bool ready = readUntil("barricade: ready\n", std::chrono::steady_clock::now() + std::chrono::seconds(60));
+  const bool ready =
+      readUntil("barricade: ready\n", std::chrono::steady_clock::now() + std::chrono::seconds(60));
   if (ready) {
     kill(pid, signal);
     if (toGroup) kill(-pid, signal);
@@ -199,10 +201,10 @@ TEST(HeadlessTest, AdvertCommandsSeeWhatIsOnTheScreen) {
 TEST(HeadlessTest, AFailedAdvertLoadIsInTheLogWithTheInGameLogOff) {
   testing_support::TempDir dir;
   std::ofstream(dir.path() / "wait.txt") << "wait 8\n";
-  GameRun r = testing_support::runCommand(std::string(BARRICADE_BINARY) + " --assets " BARRICADE_ASSETS_DIR +
-                                          " --save-dir " + (dir.path() / "save").string() +
-                                          " --ads all=fail --script " + (dir.path() / "wait.txt").string() +
-                                          " 2>&1");
+  GameRun r =
+      testing_support::runCommand(std::string(BARRICADE_BINARY) + " --assets " BARRICADE_ASSETS_DIR +
+                                  " --save-dir " + (dir.path() / "save").string() +
+                                  " --ads all=fail --script " + (dir.path() / "wait.txt").string() + " 2>&1");
   ASSERT_EQ(r.status, 0) << r.out;
   const std::string file = engine::test::readFile(dir.path() / "save" / "barricade.log");
   for (const char* line : {"[error] AdMob interstitial ad failed to load an ad with error : ",
