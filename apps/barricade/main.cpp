@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -291,6 +292,15 @@ bool readStdin(std::string& text) {
   }
 }
 
+// With BARRICADE_READY_LINE set, says once on standard error that the run has begun: a stop signal from then
+// on saves what was set and exits 128+N. Tests that signal the game wait for it.
+void tellReady() {
+  static bool told = false;
+  if (told || !std::getenv("BARRICADE_READY_LINE")) return;
+  told = true;
+  std::cerr << "barricade: ready" << std::endl;
+}
+
 int signalStatus() {
   return 128 + engine::Runtime::quitSignal();
 }
@@ -355,6 +365,7 @@ int play(engine::Runtime& runtime, const std::vector<engine::ScriptLine>& script
     std::cerr << "barricade: the game could not start: " << engine.lastLoadError() << "\n";
     return 1;
   }
+  tellReady();
   if (options.script) return engine::Automation::run(runtime, script, std::cout, std::cerr);
   double elapsed = 0;
   while (!engine.quitRequested() && (!options.runFor || elapsed < *options.runFor)) {
@@ -407,6 +418,7 @@ int main(int argc, char** argv) {
     bool ok = false;
     if (*options.script == "-") {
       std::string text;
+      tellReady();
       if (!readStdin(text)) return signalStatus();
       std::istringstream in(text);
       ok = engine::Automation::parse(in, script, error);

@@ -153,7 +153,6 @@ Figures measureScene(Runtime& runtime, BenchWindow& s) {
     if (!s.pumpEvents() || runtime.engine().quitRequested()) break;
     Clock::time_point t0 = Clock::now();
     runtime.frame(1.0 / 60.0);
-    if (runtime.afterFrame) runtime.afterFrame();
     Clock::time_point t1 = Clock::now();
     s.swap();
     Clock::time_point t2 = Clock::now();

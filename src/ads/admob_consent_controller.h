@@ -25,7 +25,6 @@ class AdmobConsentController : public engine::Component {
   void ShowPrivacyOptionsForm(Completion onComplete);
   void ResetConsentInformation();
 
-  void UpdatePrivacyButton() {}
   void UpdateErrorPopup(const std::optional<std::string>&) {}
 
   // The consent SDK of the running engine; null, with an error logged, when the run has none.

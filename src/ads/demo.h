@@ -25,9 +25,4 @@ class Demo : public engine::Component {
   void ShowInterstitial();
   void ShowRewardedVideo();
   void LoadNextScene();
-
- private:
-  void AppOpenClosed() {}
-  void InterstitlalClosed() {}
-  void RewardedVideoClosed() {}
 };

@@ -35,10 +35,6 @@ bool CameraSwipe::GetTouchPosition() const {
   return area && area->dragOnSurfaces;
 }
 
-float CameraSwipe::ClampAngle_One(float angle, float min, float max) {
-  return TouchCamera::ClampAngle(angle, min, max);
-}
-
 void CameraSwipe::LateUpdate() {
   if (!target) return;
   const float dt = engine::Time::deltaTime();

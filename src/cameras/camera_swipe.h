@@ -28,5 +28,4 @@ class CameraSwipe : public engine::Component {
 
   void GetTarget(engine::GameObject* selected);
   bool GetTouchPosition() const;
-  static float ClampAngle_One(float angle, float min, float max);
 };

@@ -31,12 +31,20 @@ void SimpleLogger::AddLogError(const std::string& message) {
 
 void SimpleLogger::add(const std::string& message, bool error) {
   LogUpdate callback;
+  bool on = false;
   {
     std::lock_guard<std::mutex> g(lock);
-    if (!initialized) return;
-    logMessage += "\n";
-    logMessage += message;
-    callback = onLogUpdate;
+    on = initialized;
+    if (on) {
+      logMessage += "\n";
+      logMessage += message;
+      callback = onLogUpdate;
+    }
+  }
+  // With the in-game log off an advert failure still reaches the engine's log (standard error, the file).
+  if (!on) {
+    if (error) engine::Log::error(message);
+    return;
   }
   if (error)
     engine::Log::error(message);

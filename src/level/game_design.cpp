@@ -426,10 +426,6 @@ void Game_Design::WinConditionWait() {
     fb->LevelCompleteEvent(std::to_string(SV::levelno.get()), static_cast<float>(SV::GetTimeStamp()));
 }
 
-void Game_Design::GameWinLogic() {
-  WinConditionWait();
-}
-
 void Game_Design::UnlockNextLevel(bool getCoins) {
   Static_Variables::SaveBatch won;  // the unlock and the coins, or neither
   if (SV::level.get() == SV::Level_Selected) {

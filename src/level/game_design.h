@@ -75,7 +75,6 @@ class Game_Design : public engine::Component {
   // The level's ends, started by the car.
   void GameFailedLogic();
   void WinConditionWait();
-  void GameWinLogic();
 
   // Asks for a rewarded advert and pays `RewardType` once it has been watched to the end.
   void BuyRewarded(enumRewardType RewardType);

@@ -56,7 +56,6 @@ class StoredValue {
   }
   std::string key() const { return key_(); }
   T defaultValue() const { return fallbackFn_ ? fallbackFn_() : fallback_; }
-  bool savesOnWrite() const { return save_; }
 
  private:
   KeyFn key_;

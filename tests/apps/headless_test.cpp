@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include "support/run_game.h"
 
@@ -31,37 +31,78 @@ std::string game(const testing_support::TempDir& dir) {
          (dir.path() / "save").string();
 }
 
-// Starts the game on a script read from a pipe that stays open, sends `signal` after a second and returns
-// the exit status (-1 when it did not end within 60 s; it is then killed).
-int signalWhileRunning(const testing_support::TempDir& dir, const std::string& script, int signal) {
-  int fds[2];
-  if (pipe(fds) != 0) return -2;
+// Starts the game on a script (standard input a pipe that stays open), sends `signal` once the game says it
+// is ready and returns the exit status: -1 when it did not end within 60 s, -3 when it was not ready within
+// 60 s (it is then killed). `toGroup` signals its process group as well, as timeout(1) does.
+int signalWhileRunning(const testing_support::TempDir& dir, const std::string& script, int signal,
+                       bool toGroup = false) {
+  int in[2], err[2];
+  if (pipe(in) != 0) return -2;
+  if (pipe(err) != 0) return -2;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, in[1]);
+  posix_spawn_file_actions_addclose(&actions, err[0]);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   std::string save = (dir.path() / "save").string();
   std::vector<std::string> args = {BARRICADE_BINARY, "--assets", BARRICADE_ASSETS_DIR, "--quiet",
                                    "--save-dir",     save,       "--script",           script};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env = {"BARRICADE_READY_LINE=1"};
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, BARRICADE_BINARY, &actions, nullptr, argv.data(), environ);
+  int spawned = posix_spawn(&pid, BARRICADE_BINARY, &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  close(fds[0]);
+  posix_spawnattr_destroy(&attributes);
+  close(in[0]);
+  close(err[1]);
   if (spawned != 0) return -2;
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  kill(pid, signal);
+  // Reads standard error until it holds `line` (with none, until it closes) or the deadline passes.
+  std::string errors;
+  bool closed = false;
+  auto readUntil = [&](const char* line, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+      if (line && errors.find(line) != std::string::npos) return true;
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{err[0], POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = read(err[0], buf, sizeof buf);
+      if (n <= 0) {
+        closed = true;
+        return false;
+      }
+      errors.append(buf, static_cast<size_t>(n));
+    }
+  };
+  const bool ready =
+      readUntil("barricade: ready\n", std::chrono::steady_clock::now() + std::chrono::seconds(60));
+  if (ready) {
+    kill(pid, signal);
+    if (toGroup) kill(-pid, signal);
+    readUntil(nullptr, std::chrono::steady_clock::now() + std::chrono::seconds(60));  // until the game ends
+  }
+  close(err[0]);
+  close(in[1]);
   int raw = 0;
-  for (int i = 0; i < 600 && waitpid(pid, &raw, WNOHANG) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  close(fds[1]);
-  if (waitpid(pid, &raw, WNOHANG) == 0 && kill(pid, 0) == 0) {
+  if (!closed) {
     kill(pid, SIGKILL);
     waitpid(pid, &raw, 0);
-    return -1;
+    return ready ? -1 : -3;
   }
+  waitpid(pid, &raw, 0);
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
 }
 
@@ -100,13 +141,12 @@ TEST(HeadlessTest, AMalformedScriptRunsNothingAndAGoodOneSavesAtQuit) {
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "barricade.log"));
 }
 
+// timeout(1) signals the game and its process group alike: the second signal changes nothing.
 TEST(HeadlessTest, AStopSignalEndsTheRunWithTheSettingsSaved) {
   testing_support::TempDir dir;
   std::string script = (dir.path() / "long.txt").string();
   std::ofstream(script) << "set-int coins 5\nwait 100000\n";
-  std::string cmd = "timeout -s TERM 3 " + std::string(BARRICADE_BINARY) + " --assets " BARRICADE_ASSETS_DIR +
-                    " --quiet --save-dir " + (dir.path() / "save").string() + " --script " + script;
-  std::system(cmd.c_str());
+  EXPECT_EQ(signalWhileRunning(dir, script, SIGTERM, true), 128 + SIGTERM);
   GameRun r = runGame("", "expect-int coins 5\n", dir);
   EXPECT_EQ(r.status, 0) << r.out;
 }
@@ -154,6 +194,27 @@ TEST(HeadlessTest, AdvertCommandsSeeWhatIsOnTheScreen) {
   r = runGame("", "frames 2\nad-skip\n", dir);
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("line 2: ad-skip: no advert is shown"), std::string::npos) << r.out;
+}
+
+// The in-game log is off in a normal run, yet every network's failed load leaves its error line on standard
+// error and in the log file; its information lines stay out.
+TEST(HeadlessTest, AFailedAdvertLoadIsInTheLogWithTheInGameLogOff) {
+  testing_support::TempDir dir;
+  std::ofstream(dir.path() / "wait.txt") << "wait 8\n";
+  GameRun r =
+      testing_support::runCommand(std::string(BARRICADE_BINARY) + " --assets " BARRICADE_ASSETS_DIR +
+                                  " --save-dir " + (dir.path() / "save").string() +
+                                  " --ads all=fail --script " + (dir.path() / "wait.txt").string() + " 2>&1");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string file = engine::test::readFile(dir.path() / "save" / "barricade.log");
+  for (const char* line : {"[error] AdMob interstitial ad failed to load an ad with error : ",
+                           "[error] Applovin rewarded ad failed to load an ad with error : -5001",
+                           "[error] UnityAds rewarded ad failed to load an ad with error : INTERNAL_ERROR"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_NE(file.find(line), std::string::npos) << line << "\n" << file;
+  }
+  for (const char* info : {"[info] AdMob ", "[info] Applovin ", "[info] UnityAds "})
+    EXPECT_EQ(r.out.find(info), std::string::npos) << info << "\n" << r.out;
 }
 
 TEST(HeadlessTest, BadValuesExitWithStatusTwoNamingThemBeforeAnythingRuns) {

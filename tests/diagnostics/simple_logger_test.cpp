@@ -22,19 +22,24 @@ TEST_F(SimpleLoggerTest, SwitchBufferPlatformLogAndClear) {
   SimpleLogger::AddLog(std::string("early"));
   SimpleLogger::AddLogError(std::string("early error"));
   EXPECT_EQ(SimpleLogger::GetLogs(), "");
-  EXPECT_TRUE(log.lines().empty());
   EXPECT_FALSE(SimpleLogger::IsInitialized());
+  EXPECT_EQ(updates, 0);
+  // Off, an error still reaches the developer log; an information line does not.
+  auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].type, engine::LogType::Error);
+  EXPECT_EQ(lines[0].message, "early error");
 
   SimpleLogger::Initialize();
   SimpleLogger::AddLog(std::string("a"));
   SimpleLogger::AddLogError(std::string("b"));
   EXPECT_EQ(SimpleLogger::GetLogs(), "\na\nb");
-  const auto lines = log.lines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].type, engine::LogType::Log);
-  EXPECT_EQ(lines[0].message, "a");
-  EXPECT_EQ(lines[1].type, engine::LogType::Error);
-  EXPECT_EQ(lines[1].message, "b");
+  lines = log.lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].type, engine::LogType::Log);
+  EXPECT_EQ(lines[1].message, "a");
+  EXPECT_EQ(lines[2].type, engine::LogType::Error);
+  EXPECT_EQ(lines[2].message, "b");
   EXPECT_EQ(updates, 2);
 
   SimpleLogger::ClearLogs();

@@ -2,6 +2,7 @@
 // no level to load and opens the menu on the level selection, from which the last level can be played again.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "support/run_game.h"
@@ -65,7 +66,16 @@ dump log
   GameRun r = runGame("--ads none", script, dir);
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("autopilot: level 560 car 0 won in"), std::string::npos) << r.out;
-  // Nothing on the way complained: no level out of range, no missing button or template.
-  for (const char* type : {"error", "assert", "exception", "warning"})
-    EXPECT_EQ(r.out.find(std::string(R"("type":")") + type + '"'), std::string::npos) << r.out;
+  // Nothing on the way complained: no level out of range, no missing button or template. With no advert to
+  // be had, the networks' failed loads are the only errors.
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    bool advert = false;
+    for (const char* network : {"AdMob ", "Applovin ", "UnityAds "})
+      advert = advert || line.rfind(std::string(R"({"message":")") + network, 0) == 0;
+    for (const char* type : {"error", "assert", "exception", "warning"}) {
+      if (advert && std::string(type) == "error") continue;
+      EXPECT_EQ(line.find(std::string(R"("type":")") + type + '"'), std::string::npos) << line;
+    }
+  }
 }

@@ -195,13 +195,15 @@ TEST_P(OpeningPageTest, OpensOnThePageBeforeTheUnlockedOne) {
 
 // 560 levels over three page objects: pages 0..26 for page object 0. With 28 or fewer levels still locked the
 // opening view is nudged to x = -242.5, which in a plain strip pulls back a page on the first frame.
-INSTANTIATE_TEST_SUITE_P(Levels, OpeningPageTest,
-                         ::testing::Values(Opening{1, false, 0, 0}, Opening{39, false, 0, 0},
-                                           Opening{40, false, 1, 0}, Opening{45, false, 1, 0},
-                                           Opening{45, true, 1, 0}, Opening{531, false, 25, 0},
-                                           Opening{532, true, 25, -242.5f},
-                                           Opening{532, false, 24, kPageWidth - 242.5f},
-                                           Opening{560, true, 26, -242.5f}));
+INSTANTIATE_TEST_SUITE_P(
+    Levels, OpeningPageTest,
+    ::testing::Values(Opening{1, false, 0, 0}, Opening{39, false, 0, 0}, Opening{40, false, 1, 0},
+                      Opening{45, false, 1, 0}, Opening{45, true, 1, 0}, Opening{531, false, 25, 0},
+                      Opening{532, true, 25, -242.5f}, Opening{532, false, 24, kPageWidth - 242.5f},
+                      Opening{560, true, 26, -242.5f}),
+    [](const auto& info) {
+      return "Unlocked" + std::to_string(info.param.unlocked) + (info.param.reverse ? "Reversed" : "Plain");
+    });
 
 TEST_F(ScrollControllerTest, RefreshPastTheLastPageShowsTheEndWithinTheWindow) {
   ScrollController* s = open({.reverse = true}, 1);

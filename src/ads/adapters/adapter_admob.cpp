@@ -308,22 +308,6 @@ void AdapterAdMob::ShowRewardedVideo(RewardedVideoClosed rewardedVideoClosed) {
   });
 }
 
-void AdapterAdMob::DestroyAppOpenAd() {
-  destroyFullScreen(FullScreen::AppOpen);
-}
-void AdapterAdMob::DestroyInterstitialAd() {
-  destroyFullScreen(FullScreen::Interstitial);
-}
-void AdapterAdMob::DestroyInterstitialAdMed() {
-  destroyFullScreen(FullScreen::InterstitialMed);
-}
-void AdapterAdMob::DestroyInterstitialAdAllPrices() {
-  destroyFullScreen(FullScreen::InterstitialAllPrices);
-}
-void AdapterAdMob::DestroyRewardedAd() {
-  destroyFullScreen(FullScreen::Rewarded);
-}
-
 // ---- banner and MREC banner ----
 
 int AdapterAdMob::PositionCode(BannerAdPosition position) {
@@ -429,9 +413,6 @@ void AdapterAdMob::ShowBanner() {
 void AdapterAdMob::HideBanner() {
   setBannerVisible(BannerKind::Banner, false);
 }
-void AdapterAdMob::DestroyBannerAd() {
-  destroyBannerView(BannerKind::Banner);
-}
 
 void AdapterAdMob::LoadMRecBanner() {
   loadBannerView(BannerKind::MRec);
@@ -441,7 +422,4 @@ void AdapterAdMob::ShowMRecBanner() {
 }
 void AdapterAdMob::HideMRecBanner() {
   setBannerVisible(BannerKind::MRec, false);
-}
-void AdapterAdMob::DestroyMRecBannerAd() {
-  destroyBannerView(BannerKind::MRec);
 }

@@ -51,14 +51,6 @@ class AdapterAdMob : public AdAdapter {
   bool IsReadyRewardedVideo() override;
   void ShowRewardedVideo(RewardedVideoClosed rewardedVideoClosed) override;
 
-  void DestroyAppOpenAd();
-  void DestroyBannerAd();
-  void DestroyMRecBannerAd();
-  void DestroyInterstitialAd();
-  void DestroyInterstitialAdMed();
-  void DestroyInterstitialAdAllPrices();
-  void DestroyRewardedAd();
-
   // The SDK's position code of a banner position (the middle row is the screen centre; unknown values 0).
   static int PositionCode(BannerAdPosition position);
   // The SDK's size of a banner size (unknown values: the standard banner).

@@ -500,10 +500,7 @@ void ScriptContext::advance(double seconds) {
 }
 
 void ScriptContext::frames(long long n) {
-  for (long long i = 0; i < n && !runtime_.engine().quitRequested(); ++i) {
-    runtime_.frame();
-    if (runtime_.afterFrame) runtime_.afterFrame();
-  }
+  for (long long i = 0; i < n && !runtime_.engine().quitRequested(); ++i) runtime_.frame();
 }
 
 GameObject* ScriptContext::object(const std::string& nameOrPath) {

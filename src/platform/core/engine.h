@@ -1,16 +1,20 @@
 #pragma once
-// The world and its frame loop. One frame, in order:
-//   1. main-thread hand-offs (MainThread::drain), then every system's beginFrame (input poll, UI events)
-//   2. Start of components that have not started
-//   3. as many fixed steps as scaled time allows; each: FixedUpdate of every component, then every system's
-//      fixedStep (the physics step, then its trigger and collision callbacks)
+// The world and its frame loop. One frame (Engine::runFrame), in order:
+//   1. the engine's times advance by the frame's real time (not in a suspended frame; the clock of dates
+//      always), then main-thread hand-offs (MainThread::drain), then every system's beginFrame (input poll,
+//      UI events)
+//   2. Start of enabled components that have not started
+//   3. as many fixed steps (fixedDeltaTime, 0.02 s) as scaled time allows; each: FixedUpdate of every
+//      component, then every system's fixedStep (the physics step, then its trigger and collision callbacks)
 //   4. Start of components created during the fixed steps
 //   5. Update of every active component
-//   6. timed routines resume (game-time, real-time and next-frame waits)
+//   6. timed routines resume (game-time, real-time, next-frame and predicate waits)
 //   7. LateUpdate of every active component
 //   8. every system's render
-//   9. end of frame: queued and due destroys, then asynchronous loads advance, then a pending scene switch
-//      (and the destroys its creation handlers queued), then systems' endFrame
+//   9. end of frame: due destroys, then asynchronous loads advance, then a pending scene switch (and the
+//      destroys its creation handlers queued), then every system's endFrame
+// A suspended frame (suspendInPortrait on a portrait screen) runs 1, then 8, then the due destroys and every
+// system's endFrame: nothing starts or ticks, no routine resumes, no load advances.
 // deltaTime is capped at maximumDeltaTime (1/3 s); time scale 0 stops fixed steps and game time, real-time
 // waits still run. Components are walked by index over a list that only grows during the walk.
 // runFrame and loadSceneNow from inside a frame, a destroy batch or a scene activation are refused with an
@@ -75,11 +79,9 @@ class AsyncOperation {
   float progress() const { return progress_; }  // 0..0.9 while loading, 1 once activated
   bool isDone() const { return done_; }
   bool allowSceneActivation = true;
-  const std::string& sceneName() const { return scene_; }
 
  private:
   friend class Engine;
-  std::string scene_;
   int index_ = -1;
   float progress_ = 0;
   bool done_ = false;

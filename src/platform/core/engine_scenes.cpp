@@ -42,7 +42,6 @@ bool Engine::loadScene(int buildIndex) {
 
 AsyncOperationRef Engine::loadSceneAsync(const std::string& name) {
   auto op = std::make_shared<AsyncOperation>();
-  op->scene_ = name;
   op->index_ = sceneIndexOf(name);
   if (op->index_ < 0) {
     Log::error("Scene \"" + name + "\" is not in the build list");

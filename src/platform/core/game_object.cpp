@@ -27,12 +27,6 @@ Transform* Transform::GetChild(int index) const {
   return children_[static_cast<size_t>(index)];
 }
 
-int Transform::GetSiblingIndex() const {
-  if (!parent_) return 0;
-  auto& s = parent_->children_;
-  return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
-}
-
 void Transform::SetSiblingIndex(int index) {
   if (!parent_) return;
   auto& s = parent_->children_;
@@ -194,28 +188,12 @@ void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
   setRotation(q);
 }
 
-void Transform::Translate(Vector3 delta, bool relativeToSelf) {
-  setPosition(position() + (relativeToSelf ? TransformDirection(delta) : delta));
-}
-
 void Transform::Rotate(Vector3 eulers, bool relativeToSelf) {
   Quaternion r = Quaternion::Euler(eulers);
   if (relativeToSelf)
     setLocalRotation((localRotation_ * r).normalized());
   else
     setRotation((r * rotation()).normalized());
-}
-
-void Transform::RotateAround(Vector3 point, Vector3 axis, float degrees) {
-  Quaternion q = Quaternion::AngleAxis(degrees, axis);
-  setPosition(point + q * (position() - point));
-  setRotation((q * rotation()).normalized());
-}
-
-void Transform::LookAt(Vector3 target, Vector3 worldUp) {
-  Vector3 dir = target - position();
-  if (dir.sqrMagnitude() < 1e-12f) return;
-  setRotation(Quaternion::LookRotation(dir, worldUp));
 }
 
 // ---- GameObject ----

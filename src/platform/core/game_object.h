@@ -41,7 +41,6 @@ class Transform {
   void reserveChildren(int count) { children_.reserve(static_cast<size_t>(std::max(count, 0))); }
   Transform* GetChild(int index) const;
   const std::vector<Transform*>& children() const { return children_; }
-  int GetSiblingIndex() const;
   void SetSiblingIndex(int index);
   void SetAsLastSibling();
   Transform* Find(const std::string& path) const;  // "a/b/c" among descendants, active or not
@@ -85,14 +84,9 @@ class Transform {
   Matrix4x4 localToWorldMatrix() const;
   Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
   Vector3 TransformPoint(Vector3 p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
-  Vector3 InverseTransformPoint(Vector3 p) const { return worldToLocalMatrix().MultiplyPoint3x4(p); }
   Vector3 TransformDirection(Vector3 d) const { return rotation() * d; }
-  Vector3 InverseTransformDirection(Vector3 d) const { return Quaternion::Inverse(rotation()) * d; }
 
-  void Translate(Vector3 delta, bool relativeToSelf = true);
   void Rotate(Vector3 eulers, bool relativeToSelf = true);
-  void RotateAround(Vector3 point, Vector3 axis, float degrees);
-  void LookAt(Vector3 worldPosition, Vector3 worldUp = Vector3::up());
 
   // Grows whenever this transform's local pose or its parent is set, from one count shared by every
   // transform: a world pose is the same as before while no transform on its way up has a newer stamp.

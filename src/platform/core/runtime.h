@@ -99,8 +99,6 @@ class Runtime {
   // Every signal whose default ends the process stops the run this way; SIGPIPE is ignored, so a closed
   // pipe is a write error. Blocking reads return early (no restart), so a script on standard input stops too.
   static void installSignalHandlers();
-  // The desktop build replaces the headless frame pacing; both call this once per frame.
-  std::function<void()> afterFrame;
   // The recording or replay watching the frames, if any (not owned).
   void setWatcher(FrameWatcher* watcher) { watcher_ = watcher; }
   FrameWatcher* watcher() const { return watcher_; }

@@ -64,7 +64,6 @@ int runWindow(Runtime& runtime) {
     double dt = std::chrono::duration<double>(start - last).count();
     last = start;
     runtime.frame(dt);
-    if (runtime.afterFrame) runtime.afterFrame();
     session->audio.update();
     elapsed += dt;
     if (!shotTaken && elapsed >= options.screenshotAt) {

@@ -26,7 +26,6 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  SDL_Window* sdl() const { return window_; }
   // The size in pixels of what GL draws into (differs from the window size on high-density screens).
   int drawableWidth() const;
   int drawableHeight() const;

@@ -231,10 +231,6 @@ const std::vector<Touch>& Input::touches() {
   return frame().touches;
 }
 
-bool Input::touchSupported() {
-  return Application::isMobilePlatform();
-}
-
 bool Input::GetMouseButton(int button) {
   return button >= 0 && button < kMouseButtons && frame().mouseHeld[button];
 }
@@ -250,10 +246,6 @@ bool Input::GetMouseButtonUp(int button) {
 Vector3 Input::mousePosition() {
   Vector2 p = frame().mousePosition;
   return {p.x, p.y, 0};
-}
-
-Vector2 Input::mouseScrollDelta() {
-  return frame().scroll;
 }
 
 bool Input::mouseSimulatedFromTouch() {

@@ -104,13 +104,11 @@ class Input {
   static int touchCount();
   static Touch GetTouch(int index);
   static const std::vector<Touch>& touches();
-  static bool touchSupported();
 
   static bool GetMouseButton(int button);
   static bool GetMouseButtonDown(int button);
   static bool GetMouseButtonUp(int button);
   static Vector3 mousePosition();
-  static Vector2 mouseScrollDelta();
   // True when the mouse state comes from the first finger (a phone), not from a real mouse.
   static bool mouseSimulatedFromTouch();
 

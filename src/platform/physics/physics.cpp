@@ -102,29 +102,8 @@ Quaternion Rigidbody::rotation() const {
   return stateOf(this).rotation;
 }
 
-Vector3 Rigidbody::GetPointVelocity(Vector3 worldPoint) const {
-  auto* w = PhysicsWorld::current();
-  return w ? w->pointVelocity(this, worldPoint) : Vector3();
-}
-
-void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
-  if (auto* w = PhysicsWorld::current()) w->addForce(this, force, mode);
-}
-
-void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
-  if (auto* w = PhysicsWorld::current()) w->addTorque(this, torque, mode);
-}
-
-void Rigidbody::AddForceAtPosition(Vector3 force, Vector3 position, ForceMode mode) {
-  if (auto* w = PhysicsWorld::current()) w->addForceAtPosition(this, force, position, mode);
-}
-
 void Rigidbody::MovePosition(Vector3 position) {
   if (auto* w = PhysicsWorld::current()) w->movePosition(this, position);
-}
-
-void Rigidbody::MoveRotation(Quaternion rotation) {
-  if (auto* w = PhysicsWorld::current()) w->moveRotation(this, rotation);
 }
 
 bool Rigidbody::IsSleeping() const {

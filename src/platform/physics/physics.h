@@ -105,7 +105,6 @@ class MeshCollider : public Collider {
   bool convex = false;
 };
 
-enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 enum class RigidbodyInterpolation { None, Interpolate };
 // Bit flags for Rigidbody::constraints.
 enum RigidbodyConstraints : int {
@@ -145,14 +144,9 @@ class Rigidbody : public Component {
   // The simulated pose (the transform may show an interpolated one).
   Vector3 position() const;
   Quaternion rotation() const;
-  Vector3 GetPointVelocity(Vector3 worldPoint) const;
 
-  void AddForce(Vector3 force, ForceMode mode = ForceMode::Force);
-  void AddTorque(Vector3 torque, ForceMode mode = ForceMode::Force);
-  void AddForceAtPosition(Vector3 force, Vector3 position, ForceMode mode = ForceMode::Force);
-  // Kinematic bodies: reach this pose by the end of the next step, pushing what is in the way.
+  // Kinematic bodies: reach this position by the end of the next step, pushing what is in the way.
   void MovePosition(Vector3 position);
-  void MoveRotation(Quaternion rotation);
   bool IsSleeping() const;
   void WakeUp();
 

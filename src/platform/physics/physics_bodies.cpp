@@ -248,61 +248,6 @@ void PhysicsWorld::setAngularVelocity(Rigidbody* rb, Vector3 degreesPerSecond) {
   }
 }
 
-void PhysicsWorld::addForce(Rigidbody* rb, Vector3 force, ForceMode mode) {
-  applyForce(rb, force, nullptr, mode);
-}
-
-void PhysicsWorld::addForceAtPosition(Rigidbody* rb, Vector3 force, Vector3 position, ForceMode mode) {
-  applyForce(rb, force, &position, mode);
-}
-
-void PhysicsWorld::applyForce(Rigidbody* rb, Vector3 force, const Vector3* position, ForceMode mode) {
-  BodyEntry* b = impl_->live(rb);
-  if (!b || b->applied.kinematic) return;
-  btRigidBody* body = b->body.get();
-  btVector3 rel = position ? bt(*position) - body->getCenterOfMassPosition() : btVector3(0, 0, 0);
-  float mass = std::max(b->applied.mass, 1e-4f);
-  btVector3 f = bt(force);
-  switch (mode) {
-    case ForceMode::Force:
-      body->applyForce(f, rel);
-      break;
-    case ForceMode::Acceleration:
-      body->applyForce(f * mass, rel);
-      break;
-    case ForceMode::Impulse:
-      body->applyImpulse(f, rel);
-      break;
-    case ForceMode::VelocityChange:
-      body->applyImpulse(f * mass, rel);
-      break;
-  }
-  body->activate(true);
-}
-
-void PhysicsWorld::addTorque(Rigidbody* rb, Vector3 torque, ForceMode mode) {
-  BodyEntry* b = impl_->live(rb);
-  if (!b || b->applied.kinematic) return;
-  btRigidBody* body = b->body.get();
-  btVector3 t = bt(torque);
-  btMatrix3x3 inertia = body->getInvInertiaTensorWorld().inverse();
-  switch (mode) {
-    case ForceMode::Force:
-      body->applyTorque(t);
-      break;
-    case ForceMode::Acceleration:
-      body->applyTorque(inertia * t);
-      break;
-    case ForceMode::Impulse:
-      body->applyTorqueImpulse(t);
-      break;
-    case ForceMode::VelocityChange:
-      body->applyTorqueImpulse(inertia * t);
-      break;
-  }
-  body->activate(true);
-}
-
 void PhysicsWorld::movePosition(Rigidbody* rb, Vector3 position) {
   BodyEntry* b = impl_->live(rb);
   if (!b) return;
@@ -315,26 +260,8 @@ void PhysicsWorld::movePosition(Rigidbody* rb, Vector3 position) {
   b->hasMoveTarget = true;
 }
 
-void PhysicsWorld::moveRotation(Rigidbody* rb, Quaternion rotation) {
-  BodyEntry* b = impl_->live(rb);
-  if (!b) return;
-  if (!b->applied.kinematic) {
-    b->rb->transform()->setRotation(rotation);
-    return;
-  }
-  if (!b->hasMoveTarget) b->moveTarget = {b->rb->transform()->position(), b->rb->transform()->rotation()};
-  b->moveTarget.q = rotation.normalized();
-  b->hasMoveTarget = true;
-}
-
 void PhysicsWorld::wakeUp(Rigidbody* rb) {
   if (BodyEntry* b = impl_->live(rb)) b->body->activate(true);
-}
-
-Vector3 PhysicsWorld::pointVelocity(const Rigidbody* rb, Vector3 worldPoint) {
-  BodyEntry* b = impl_->live(rb);
-  if (!b) return {};
-  return toVec(b->body->getVelocityInLocalPoint(bt(worldPoint) - b->body->getCenterOfMassPosition()));
 }
 
 // ---------------------------------------------------------------- continuous collision

@@ -54,13 +54,8 @@ class PhysicsWorld final : public EngineSystem {
   bool bodyState(const Rigidbody* rb, BodyState& out);
   void setVelocity(Rigidbody* rb, Vector3 v);
   void setAngularVelocity(Rigidbody* rb, Vector3 degreesPerSecond);
-  void addForce(Rigidbody* rb, Vector3 force, ForceMode mode);
-  void addTorque(Rigidbody* rb, Vector3 torque, ForceMode mode);
-  void addForceAtPosition(Rigidbody* rb, Vector3 force, Vector3 position, ForceMode mode);
   void movePosition(Rigidbody* rb, Vector3 position);
-  void moveRotation(Rigidbody* rb, Quaternion rotation);
   void wakeUp(Rigidbody* rb);
-  Vector3 pointVelocity(const Rigidbody* rb, Vector3 worldPoint);
 
   struct WheelState {
     bool grounded = false;
@@ -75,7 +70,6 @@ class PhysicsWorld final : public EngineSystem {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  void applyForce(Rigidbody* rb, Vector3 force, const Vector3* position, ForceMode mode);
 };
 
 }  // namespace engine

@@ -391,10 +391,6 @@ int AdmobSdk::subscribeAppState(Owner owner, std::function<void(bool foreground)
   return nextAppStateId_++;
 }
 
-void AdmobSdk::unsubscribeAppState(int id) {
-  std::erase_if(appState_, [id](const auto& s) { return s.first == id; });
-}
-
 void AdmobSdk::notifyAppState(bool foreground) {
   auto subscribers = appState_;  // a handler may subscribe or leave
   for (auto& [id, handler] : subscribers) handler(foreground);

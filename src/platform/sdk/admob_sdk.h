@@ -214,7 +214,6 @@ class AdmobSdk {
   // the main thread, in the order they subscribed. The window's focus and the `app-state` script command say
   // it.
   int subscribeAppState(Owner owner, std::function<void(bool foreground)> handler);
-  void unsubscribeAppState(int id);
   void notifyAppState(bool foreground);
 
   // Every request sent, in order, for tests and `dump ads`.

@@ -109,8 +109,7 @@ class ApplovinSdk {
   // A player's click on a shown banner or MREC: clicked, expanded, collapsed.
   void clickBanner(const std::string& adUnitId);
 
-  // What the stand-in reports: defaults "US", 0.5 s, ("coins", 10).
-  void setCountryCode(std::string code) { countryCode_ = std::move(code); }
+  // What the stand-in reports: country "US", defaults 0.5 s, ("coins", 10).
   void setStartLatency(double seconds) { startLatency_ = seconds; }
   void setReward(Reward reward) { reward_ = std::move(reward); }
 

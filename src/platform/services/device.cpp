@@ -136,9 +136,6 @@ void setSafeInsets(int left, int top, int right, int bottom) {
 Rect clearArea() {
   return screen().clearArea();
 }
-bool isPortrait() {
-  return screen().height > screen().width;
-}
 }  // namespace Screen
 
 }  // namespace engine

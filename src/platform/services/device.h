@@ -76,8 +76,6 @@ void setSafeInsets(int left, int top, int right, int bottom);
 // The safe area less the bands the banner adverts at its bottom and top edges take (see AdScreen): where a
 // control stays clear of the banners.
 Rect clearArea();
-// A portrait screen (taller than wide): the game runs in landscape and is suspended under a cover meanwhile.
-bool isPortrait();
 }  // namespace Screen
 
 }  // namespace engine
