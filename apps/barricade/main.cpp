@@ -2,6 +2,7 @@
 // Exit statuses: 0 done, 1 a failure while running (a script line, a write, a scene that does not load),
 // 2 a bad option or script value (nothing has run), 128+N stopped by signal N (the settings saved).
 // A failed save of the settings at quit is status 1, whatever ended the run.
+#include <poll.h>
 #include <unistd.h>
 
 #include <array>
@@ -276,10 +277,15 @@ int usageError(const std::string& message) {
   return 2;
 }
 
-// The whole of standard input; a stop signal ends the read (returns false).
+// The whole of standard input; a stop signal ends the read (returns false). The input is polled a tenth of a
+// second at a time, so a signal that lands just before a read still ends it.
 bool readStdin(std::string& text) {
   char buf[4096];
   for (;;) {
+    if (engine::Runtime::quitSignal()) return false;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int ready = ::poll(&p, 1, 100);
+    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
     ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
     if (n > 0) {
       text.append(buf, static_cast<size_t>(n));
@@ -288,7 +294,6 @@ bool readStdin(std::string& text) {
     } else if (errno != EINTR) {
       return true;  // an unreadable input reads as what came so far
     }
-    if (engine::Runtime::quitSignal()) return false;
   }
 }
 
