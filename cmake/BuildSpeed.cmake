@@ -64,7 +64,7 @@ function(barricade_unity target)
                           UNITY_BUILD_BATCH_SIZE ${BARRICADE_UNITY_BATCH})
     # In a batch every source but the first counts as a header, so a class that uses a type of its own
     # source's anonymous namespace would warn; each source still has it to itself.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 
