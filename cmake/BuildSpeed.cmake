@@ -54,6 +54,25 @@ function(barricade_pch_tests target)
   endif()
 endfunction()
 
+# Unity batches: a target's sources compiled a few to one translation unit, so that the headers they share are
+# parsed, and their inline and template functions compiled, once per batch instead of once per source.
+option(BARRICADE_UNITY "Compile the engine, game and test sources in unity batches" ON)
+set(BARRICADE_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+function(barricade_unity target)
+  if(BARRICADE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                          UNITY_BUILD_BATCH_SIZE ${BARRICADE_UNITY_BATCH})
+    # In a batch every source but the first counts as a header, so a class that uses a type of its own
+    # source's anonymous namespace would warn; each source still has it to itself.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
+# Sources kept out of the batches: helpers of their anonymous namespace have the names of another source's.
+function(barricade_unity_skip)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # Reuse another target's precompiled header.
 function(barricade_pch_reuse target from)
   if(barricade_pch_sources)

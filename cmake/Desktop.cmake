@@ -13,6 +13,7 @@ add_library(barricade_desktop_objects OBJECT ${DESKTOP_SOURCES})
 set_target_properties(barricade_desktop_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # Its own precompiled header: the engine's is compiled without -fPIC.
 barricade_pch_engine(barricade_desktop_objects)
+barricade_unity(barricade_desktop_objects)
 # The engine's headers and flags only: its code stays in the binary that loads or links the backend.
 target_link_libraries(barricade_desktop_objects PRIVATE barricade_engine SDL2::SDL2 SDL2_ttf::SDL2_ttf
   SDL2_mixer::SDL2_mixer)

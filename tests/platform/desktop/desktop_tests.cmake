@@ -23,6 +23,7 @@ include(GoogleTest)
 file(GLOB DESKTOP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
 add_executable(barricade_desktop_tests ${DESKTOP_TEST_SOURCES})
 barricade_pch_reuse(barricade_desktop_tests barricade_engine)
+barricade_unity(barricade_desktop_tests)
 target_include_directories(barricade_desktop_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(barricade_desktop_tests PRIVATE barricade_all "$<LINK_LIBRARY:WHOLE_ARCHIVE,barricade_desktop>"
   GTest::gtest GTest::gtest_main)
