@@ -15,8 +15,8 @@
 
 #include "level/game_design.h"
 #include "platform/automation/automation.h"
-#include "platform/core/runtime.h"
 #include "platform/physics/physics_world.h"
+#include "platform/runtime/runtime.h"
 #include "platform/services/settings_store.h"
 #include "state/static_variables.h"
 

@@ -15,7 +15,7 @@
 #include "menus/daily_reward_manager.h"
 #include "menus/main_menu.h"
 #include "platform/automation/automation.h"
-#include "platform/core/runtime.h"
+#include "platform/runtime/runtime.h"
 #include "platform/services/settings_store.h"
 #include "state/static_variables.h"
 

@@ -11,8 +11,8 @@
 
 #include "platform/automation/automation.h"
 #include "platform/automation/layout_check.h"
+#include "platform/core/device.h"
 #include "platform/desktop/desktop_entry.h"
-#include "platform/services/device.h"
 
 namespace barricade {
 

@@ -27,8 +27,8 @@
 #include "controls/autopilot.h"
 #include "peer/alloc_count.h"
 #include "peer/peer_scene.h"
-#include "platform/core/runtime.h"
 #include "platform/physics/physics_world.h"
+#include "platform/runtime/runtime.h"
 #include "platform/services/settings_store.h"
 #include "state/static_variables.h"
 

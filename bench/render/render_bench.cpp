@@ -8,9 +8,9 @@
 #include <ostream>
 
 #include "platform/content/content.h"
-#include "platform/core/runtime.h"
 #include "platform/desktop/desktop_entry.h"
 #include "platform/render/render_components.h"
+#include "platform/runtime/runtime.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui.h"
 

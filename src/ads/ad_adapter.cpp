@@ -5,7 +5,7 @@
 
 #include "diagnostics/thread_save_executor.h"
 #include "platform/content/reflect.h"
-#include "platform/services/device.h"
+#include "platform/core/device.h"
 
 namespace {
 

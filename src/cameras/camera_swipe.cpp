@@ -2,9 +2,9 @@
 
 #include "cameras/touch_camera.h"
 #include "platform/content/reflect.h"
+#include "platform/core/device.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
-#include "platform/services/device.h"
 
 using engine::Input;
 using engine::Vector3;

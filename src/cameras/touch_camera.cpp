@@ -4,9 +4,9 @@
 
 #include "level/game_design.h"
 #include "platform/content/reflect.h"
+#include "platform/core/device.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
-#include "platform/services/device.h"
 #include "platform/services/log.h"
 #include "state/static_variables.h"
 

@@ -5,7 +5,7 @@
 //                `steeringWheel` towards full lock and lets go on release
 //   a, d         tilt the phone left or right
 // Escape is the back key, read by the game itself.
-#include "platform/input/key_shortcuts.h"
+#include "platform/ui/key_shortcuts.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "controls/input_ctr.h"
 #include "platform/content/reflect.h"
-#include "platform/services/device.h"
+#include "platform/core/device.h"
 #include "platform/services/log.h"
 
 using engine::EventTriggerType;

@@ -10,8 +10,8 @@
 
 #include "controls/autopilot.h"
 #include "level/game_design.h"
-#include "platform/core/runtime.h"
 #include "platform/input/input.h"
+#include "platform/runtime/runtime.h"
 #include "platform/sdk/ad_screen.h"
 #include "platform/sdk/admob_sdk.h"
 #include "platform/sdk/consent_sdk.h"

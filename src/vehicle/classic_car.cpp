@@ -8,11 +8,11 @@
 #include "level/game_design.h"
 #include "level/lifting_process.h"
 #include "platform/content/reflect.h"
+#include "platform/core/device.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/render/animation.h"
 #include "platform/render/render_components.h"
-#include "platform/services/device.h"
 #include "state/extension_methods.h"
 #include "state/static_variables.h"
 

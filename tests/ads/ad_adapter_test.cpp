@@ -6,8 +6,8 @@
 
 #include "ads/fake_adapter.h"
 #include "diagnostics/thread_save_executor.h"
+#include "platform/core/device.h"
 #include "platform/core/engine.h"
-#include "platform/services/device.h"
 #include "support/scratch_dir.h"
 #include "support/test_world.h"
 

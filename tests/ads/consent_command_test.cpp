@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/automation/automation.h"
-#include "platform/core/runtime.h"
+#include "platform/runtime/runtime.h"
 #include "platform/sdk/consent_sdk.h"
 #include "support/test_world.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/device.h"
 #include "platform/input/input.h"
-#include "platform/services/device.h"
 #include "support/test_world.h"
 
 using engine::GameObject;

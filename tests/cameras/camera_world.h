@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "cameras/touch_camera.h"
+#include "platform/core/device.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_world.h"
-#include "platform/services/device.h"
 #include "platform/ui/ui.h"
 #include "support/test_world.h"
 

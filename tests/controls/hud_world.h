@@ -1,8 +1,8 @@
 #pragma once
 // A test world running the level HUD test scene from the game's own assets, with input and UI events.
 #include "controls/input_ctr.h"
+#include "platform/core/device.h"
 #include "platform/input/input.h"
-#include "platform/services/device.h"
 #include "platform/ui/ui.h"
 #include "support/test_world.h"
 

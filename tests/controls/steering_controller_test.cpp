@@ -6,7 +6,7 @@
 
 #include "controls/hud_world.h"
 #include "platform/core/context.h"
-#include "platform/services/device.h"
+#include "platform/core/device.h"
 
 using engine::Vector2;
 using testing_support::HudWorld;

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "platform/core/runtime.h"
+#include "platform/runtime/runtime.h"
 #include "platform/sdk/ad_profile.h"
 #include "platform/services/clock.h"
 #include "support/run_game.h"

@@ -20,7 +20,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/automation/automation.h"
-#include "platform/core/runtime.h"
+#include "platform/runtime/runtime.h"
 #include "platform/services/settings_store.h"
 #include "state/static_variables.h"
 #include "support/scratch_dir.h"

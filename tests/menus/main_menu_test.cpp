@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/audio/audio.h"
-#include "platform/services/device.h"
+#include "platform/core/device.h"
 #include "support/menu_world.h"
 #include "vehicle/classic_car.h"
 

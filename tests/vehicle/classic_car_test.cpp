@@ -3,9 +3,9 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/core/device.h"
 #include "platform/render/animation.h"
 #include "platform/render/render_components.h"
-#include "platform/services/device.h"
 #include "support/driving_world.h"
 
 using namespace engine;

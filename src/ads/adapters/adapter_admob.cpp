@@ -6,9 +6,9 @@
 #include "diagnostics/simple_logger.h"
 #include "diagnostics/thread_save_executor.h"
 #include "platform/content/reflect.h"
+#include "platform/core/device.h"
 #include "platform/core/engine.h"
 #include "platform/core/main_thread.h"
-#include "platform/services/device.h"
 
 using engine::sdk::AdError;
 using engine::sdk::AdmobAd;

@@ -89,6 +89,15 @@ std::vector<AudioCall> HeadlessAudio::callsOf(AudioCall::Kind kind) const {
   return out;
 }
 
+HeadlessAudio& Context::headlessAudio() {
+  if (HeadlessAudio* a = headlessAudio_.get()) return *a;
+  return headlessAudio_.keep(new HeadlessAudio, [](HeadlessAudio* a) { delete a; });
+}
+
+AudioBackend& Context::audio() {
+  return backends_.audio ? *backends_.audio : headlessAudio();
+}
+
 namespace Audio {
 AudioBackend& backend() {
   return Engine::get().context().audio();

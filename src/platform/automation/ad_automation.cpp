@@ -1,7 +1,7 @@
 // Script commands for the adverts the SDK stand-ins show: close, skip or click the full-screen one, check
 // which one is up (`dump ads` reports what every network has loaded, shown and pending).
 #include "platform/automation/automation.h"
-#include "platform/core/runtime.h"
+#include "platform/runtime/runtime.h"
 #include "platform/sdk/ad_screen.h"
 #include "platform/sdk/admob_sdk.h"
 #include "platform/sdk/consent_sdk.h"

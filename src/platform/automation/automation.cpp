@@ -12,7 +12,7 @@
 
 #include "platform/automation/replay.h"
 #include "platform/content/content.h"
-#include "platform/core/runtime.h"
+#include "platform/runtime/runtime.h"
 #include "platform/sdk/ad_screen.h"
 #include "platform/sdk/analytics_sdk.h"
 #include "platform/services/clock.h"

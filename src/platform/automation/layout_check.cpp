@@ -4,9 +4,9 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/core/device.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
-#include "platform/services/device.h"
 #include "platform/services/text.h"
 #include "platform/ui/ui.h"
 

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/runtime.h"
+#include "platform/runtime/runtime.h"
 
 namespace engine {
 

@@ -78,7 +78,7 @@ class Player final : public FrameWatcher {
       checkChange(c, words);
       applyChange(rt_, words);
     }
-    InputState& in = e.context().input.raw;
+    InputState& in = e.context().input().raw;
     InputState::RawEvent ev;
     for (const auto& j : f.value("in", json::array()))
       if (readEvent(j, ev)) in.add(ev);

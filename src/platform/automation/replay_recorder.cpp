@@ -124,7 +124,7 @@ void Recorder::beforeFrame(double& dt) {
   json f = {{"f", e.frameCount() + 1}};
   if (dt != frameDt_) f["dt"] = dt;
   if (!notes_.empty()) f["do"] = std::exchange(notes_, {});
-  const InputState& in = e.context().input.raw;
+  const InputState& in = e.context().input().raw;
   const InputState::Polled& was = in.polled();
   const auto& pending = in.pending();
   json events = json::array();

@@ -8,9 +8,9 @@
 
 #include "platform/automation/automation.h"
 #include "platform/core/context.h"
-#include "platform/core/runtime.h"
 #include "platform/input/input.h"
-#include "platform/input/key_shortcuts.h"
+#include "platform/runtime/runtime.h"
+#include "platform/ui/key_shortcuts.h"
 #include "platform/ui/ui.h"
 
 namespace engine {

@@ -41,4 +41,16 @@ bool knownClip(const std::string& name) {
   return names.count(name) != 0;
 }
 
+const std::vector<std::string>& shaderNames() {
+  static const std::vector<std::string> names = {"standard", "metallic", "unlit", "checker"};
+  return names;
+}
+
+const std::vector<std::string>& textureNames() {
+  static const std::vector<std::string> names = {"checker",  "road",    "asphalt", "grass",
+                                                 "stripes",  "hazard",  "curb",    "finish",
+                                                 "concrete", "windows", "foliage"};
+  return names;
+}
+
 }  // namespace engine

@@ -9,6 +9,10 @@
 
 namespace engine {
 
+// The shaders and procedural textures the renderer has; a material naming any other is refused at load.
+const std::vector<std::string>& shaderNames();  // in the renderer's ShaderKind order
+const std::vector<std::string>& textureNames();
+
 // A material shared by every renderer that uses it: changing it changes all of them.
 class Material {
  public:

@@ -4,7 +4,6 @@
 
 #include "platform/content/content_internal.h"
 #include "platform/content/reflect.h"
-#include "platform/render/render_components.h"
 #include "platform/services/text.h"
 
 namespace engine {

@@ -7,51 +7,38 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/audio.h"
-#include "platform/input/input.h"
-#include "platform/services/device.h"
+#include "platform/core/device.h"
 
 namespace engine {
 
+class AudioBackend;
+class AudioSource;
 class Canvas;
 class EngineSystem;
+class HeadlessAudio;
+struct InputFrame;
 
-// The input of the current frame: raw events from the backends, and what the last poll made of them.
-struct InputFrame {
-  static constexpr int kMouseButtons = 3;
-  struct Finger {
-    Touch touch;
-    Vector2 lastFramePosition;
-    bool endedLastFrame = false;
-  };
-
-  // The lists of a frame have their room from the start, so the first fingers and keys take no heap.
-  InputFrame() {
-    fingers.reserve(InputState::kFingerRoom);
-    touches.reserve(InputState::kFingerRoom);
-    changedKeys.reserve(InputState::kEventRoom);
-    blockedKeys.reserve(InputState::kEventRoom);
+// State a module above the core keeps per engine: the module makes it on first use, the context frees it.
+template <class T>
+class ModuleSlot {
+ public:
+  ModuleSlot() = default;
+  ModuleSlot(const ModuleSlot&) = delete;
+  ModuleSlot& operator=(const ModuleSlot&) = delete;
+  ~ModuleSlot() {
+    if (value_) free_(value_);
+  }
+  T* get() const { return value_; }
+  // Takes `value`, which `free` deletes; called once, by the module that knows T.
+  T& keep(T* value, void (*free)(T*)) {
+    value_ = value;
+    free_ = free;
+    return *value;
   }
 
-  InputState raw;
-  std::vector<Finger> fingers;  // in the order they went down
-  std::vector<Touch> touches;
-
-  bool mouseHeld[kMouseButtons] = {};
-  bool mouseDown[kMouseButtons] = {};
-  bool mouseUp[kMouseButtons] = {};
-  bool realMouseHeld[kMouseButtons] = {};
-  bool simulated = false;
-  Vector2 mousePosition;
-  Vector2 lastMousePosition;
-  Vector2 scroll;
-
-  std::set<std::string> keysHeld, keysDown, keysUp;
-  float horizontal = 0, vertical = 0;
-  std::set<std::string> unknownAxesReported;
-  int lastPollFrame = -1;
-  // The poll's lists of the keys changed and held back this frame, kept for their room.
-  std::vector<std::string> changedKeys, blockedKeys;
+ private:
+  T* value_ = nullptr;
+  void (*free_)(T*) = nullptr;
 };
 
 // The screen the UI lays out for, and what the platform reports.
@@ -95,24 +82,25 @@ struct Backends {
 
 class Context {
  public:
-  InputFrame input;
+  InputFrame& input();  // made by the input module (input.cpp)
   ScreenState screen;
   std::vector<Canvas*> canvases;  // every awake canvas, in order of waking
   std::vector<AudioSource*> audioSources;
   float masterVolume = 1.0f;
   std::map<std::string, HeldFinger> heldFingers;  // by the name of the object pressed
 
-  AudioBackend& audio() { return backends_.audio ? *backends_.audio : headlessAudio_; }
+  AudioBackend& audio();  // this and headlessAudio() are the audio module's (audio.cpp)
   DeviceBackend& device() { return backends_.device ? *backends_.device : headlessDevice_; }
   const Backends& backends() const { return backends_; }
   // Runtime::useBackends is the one caller in a run; it also adds the renderer to the frame loop.
   void setBackends(const Backends& backends) { backends_ = backends; }
-  HeadlessAudio& headlessAudio() { return headlessAudio_; }
+  HeadlessAudio& headlessAudio();
   HeadlessDevice& headlessDevice() { return headlessDevice_; }
 
  private:
   Backends backends_;
-  HeadlessAudio headlessAudio_;
+  ModuleSlot<InputFrame> input_;
+  ModuleSlot<HeadlessAudio> headlessAudio_;
   HeadlessDevice headlessDevice_;
 };
 

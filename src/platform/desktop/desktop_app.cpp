@@ -15,11 +15,11 @@
 #include <iostream>
 #include <thread>
 
-#include "platform/core/runtime.h"
+#include "platform/core/device.h"
 #include "platform/desktop/desktop_entry.h"
 #include "platform/desktop/desktop_session.h"
 #include "platform/desktop/text_layout.h"
-#include "platform/services/device.h"
+#include "platform/runtime/runtime.h"
 #include "platform/services/log.h"
 
 namespace engine::desktop {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/services/device.h"
+#include "platform/core/device.h"
 
 namespace engine::desktop {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/input/input.h"
-#include "platform/input/key_shortcuts.h"
+#include "platform/ui/key_shortcuts.h"
 
 namespace engine::desktop {
 

@@ -3,7 +3,7 @@
 //   mouse, left button   one finger (id 0): down, moves while held, up; right and middle stay mouse buttons
 //   touch screen         every SDL finger as a touch (ids from 1)
 //   keys                 every key by name; Escape is the back key. The keyboard shortcuts (arrows, R, A/D)
-//                        are the engine's own (platform/input/key_shortcuts.h), read from these key events.
+//                        are the engine's own (platform/ui/key_shortcuts.h), read from these key events.
 #include <map>
 
 #include "platform/core/math.h"

@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "platform/core/runtime.h"
+#include "platform/runtime/runtime.h"
 #include "platform/sdk/ad_screen.h"
 #include "platform/sdk/admob_sdk.h"
 #include "platform/services/log.h"

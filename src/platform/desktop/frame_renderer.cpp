@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/device.h"
 #include "platform/desktop/gl_api.h"
 #include "platform/desktop/scene_renderer.h"
 #include "platform/desktop/text_layout.h"
 #include "platform/desktop/ui_renderer.h"
-#include "platform/services/device.h"
 #include "platform/services/log.h"
 #include "platform/services/safe_file.h"
 

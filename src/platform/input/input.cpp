@@ -18,7 +18,7 @@ constexpr float kAxisGravity = 3.0f;      // per second back to rest
 constexpr float kPointerAxisScale = 0.1f;
 
 Frame& frame() {
-  return Engine::get().context().input;
+  return Engine::get().context().input();
 }
 
 Finger* findFinger(Frame& f, int id) {
@@ -128,7 +128,7 @@ std::string eventKey(const InputState::RawEvent& e) {
 }  // namespace
 
 void Input::poll(Engine& engine) {
-  Frame& f = engine.context().input;
+  Frame& f = engine.context().input();
   if (f.lastPollFrame == engine.frameCount()) return;
   f.lastPollFrame = engine.frameCount();
   const float dt = engine.unscaledDeltaTime();
@@ -314,6 +314,11 @@ InputState& Input::state() {
 
 void InputSystem::beginFrame() {
   if (engine()) Input::poll(*engine());
+}
+
+InputFrame& Context::input() {
+  if (InputFrame* f = input_.get()) return *f;
+  return input_.keep(new InputFrame, [](InputFrame* f) { delete f; });
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 // keys and axes. A finger that goes down and up within one frame shows Began this frame and Ended the next,
 // so every press is seen by the game.
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,44 @@ class InputState {
   friend class Input;
   std::vector<RawEvent> events_;
   Polled polled_;
+};
+
+// The input of the current frame: raw events from the backends, and what the last poll made of them.
+struct InputFrame {
+  static constexpr int kMouseButtons = 3;
+  struct Finger {
+    Touch touch;
+    Vector2 lastFramePosition;
+    bool endedLastFrame = false;
+  };
+
+  // The lists of a frame have their room from the start, so the first fingers and keys take no heap.
+  InputFrame() {
+    fingers.reserve(InputState::kFingerRoom);
+    touches.reserve(InputState::kFingerRoom);
+    changedKeys.reserve(InputState::kEventRoom);
+    blockedKeys.reserve(InputState::kEventRoom);
+  }
+
+  InputState raw;
+  std::vector<Finger> fingers;  // in the order they went down
+  std::vector<Touch> touches;
+
+  bool mouseHeld[kMouseButtons] = {};
+  bool mouseDown[kMouseButtons] = {};
+  bool mouseUp[kMouseButtons] = {};
+  bool realMouseHeld[kMouseButtons] = {};
+  bool simulated = false;
+  Vector2 mousePosition;
+  Vector2 lastMousePosition;
+  Vector2 scroll;
+
+  std::set<std::string> keysHeld, keysDown, keysUp;
+  float horizontal = 0, vertical = 0;
+  std::set<std::string> unknownAxesReported;
+  int lastPollFrame = -1;
+  // The poll's lists of the keys changed and held back this frame, kept for their room.
+  std::vector<std::string> changedKeys, blockedKeys;
 };
 
 // The game's view of input for the current frame.

@@ -8,23 +8,11 @@
 
 namespace engine {
 
-const std::vector<std::string>& shaderNames() {
-  static const std::vector<std::string> names = {"standard", "metallic", "unlit", "checker"};
-  return names;
-}
-
 std::optional<ShaderKind> shaderKind(const std::string& name) {
   const auto& names = shaderNames();
   auto it = std::find(names.begin(), names.end(), name);
   if (it == names.end()) return std::nullopt;
   return static_cast<ShaderKind>(it - names.begin());
-}
-
-const std::vector<std::string>& textureNames() {
-  static const std::vector<std::string> names = {"checker",  "road",    "asphalt", "grass",
-                                                 "stripes",  "hazard",  "curb",    "finish",
-                                                 "concrete", "windows", "foliage"};
-  return names;
 }
 
 TextureLayout textureLayout(const std::string& name) {

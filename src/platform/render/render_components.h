@@ -9,11 +9,9 @@
 
 namespace engine {
 
-// The shaders and procedural textures the renderer has; a material naming any other is refused at load.
+// The shaders the renderer has, in the order of shaderNames().
 enum class ShaderKind { Standard, Metallic, Unlit, Checker };
-const std::vector<std::string>& shaderNames();  // in ShaderKind order
 std::optional<ShaderKind> shaderKind(const std::string& name);
-const std::vector<std::string>& textureNames();
 
 // How a texture lies on a surface. "checker" follows the mesh's UVs: the material's tiling is the number of
 // repeats across a primitive. Every other texture is laid in metres over each face, whatever the object's

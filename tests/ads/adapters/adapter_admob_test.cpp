@@ -12,9 +12,9 @@
 #include "diagnostics/simple_logger.h"
 #include "diagnostics/simple_logger_reset.h"
 #include "diagnostics/thread_save_executor.h"
+#include "platform/core/device.h"
 #include "platform/sdk/ad_screen.h"
 #include "platform/sdk/sdk_clock.h"
-#include "platform/services/device.h"
 #include "support/test_world.h"
 
 using namespace engine::sdk;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/device.h"
+#include "platform/core/device.h"
 #include "platform/ui/ui.h"
 #include "support/test_world.h"
 

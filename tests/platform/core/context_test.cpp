@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "platform/audio/audio.h"
+#include "platform/core/device.h"
 #include "platform/input/input.h"
-#include "platform/services/device.h"
 #include "platform/ui/ui.h"
 #include "support/test_world.h"
 
@@ -52,8 +52,8 @@ TEST(Context, TwoEnginesSideBySideShareNoInputScreenOrUi) {
   a.context().screen.platform = RuntimePlatform::Android;
   a.context().screen.width = 960;
   a.context().screen.height = 540;
-  a.context().input.raw.fingerDown(1, {100, 100});
-  a.context().input.raw.pressKey("space");
+  a.context().input().raw.fingerDown(1, {100, 100});
+  a.context().input().raw.pressKey("space");
 
   a.world.frames(1);
   EXPECT_EQ(Input::touchCount(), 1);
@@ -87,8 +87,8 @@ TEST(Context, AnEngineStartsFromNothingItsPredecessorLeft) {
   const Case cases[] = {
       {"a held finger and key",
        [](Context& c) {
-         c.input.raw.fingerDown(3, {10, 10});
-         c.input.raw.keyDown("left");
+         c.input().raw.fingerDown(3, {10, 10});
+         c.input().raw.keyDown("left");
        }},
       {"a phone screen",
        [](Context& c) {

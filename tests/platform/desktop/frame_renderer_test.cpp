@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "platform/core/context.h"
+#include "platform/core/device.h"
 #include "platform/desktop/desktop_device.h"
 #include "platform/desktop/gl_api.h"
 #include "platform/desktop/window.h"
 #include "platform/render/render_components.h"
-#include "platform/services/device.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui.h"
 #include "support/test_world.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/services/device.h"
+#include "platform/core/device.h"
 #include "support/test_world.h"
 
 using namespace engine;

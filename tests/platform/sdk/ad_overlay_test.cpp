@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/device.h"
 #include "platform/input/input.h"
 #include "platform/sdk/ad_screen.h"
-#include "platform/services/device.h"
 #include "platform/ui/ui.h"
 #include "support/test_world.h"
 

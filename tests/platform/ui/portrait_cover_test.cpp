@@ -5,7 +5,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/context.h"
-#include "platform/services/device.h"
+#include "platform/core/device.h"
 #include "platform/ui/portrait_cover.h"
 #include "platform/ui/ui.h"
 #include "support/run_game.h"

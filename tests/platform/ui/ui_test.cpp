@@ -6,8 +6,8 @@
 #include <set>
 
 #include "platform/content/reflect.h"
+#include "platform/core/device.h"
 #include "platform/input/input.h"
-#include "platform/services/device.h"
 #include "support/scratch_dir.h"
 #include "support/test_world.h"
 

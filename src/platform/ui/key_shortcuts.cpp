@@ -1,11 +1,10 @@
-#include "platform/input/key_shortcuts.h"
+#include "platform/ui/key_shortcuts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
 
-#include "platform/core/runtime.h"
 #include "platform/input/input.h"
 #include "platform/ui/ui.h"
 

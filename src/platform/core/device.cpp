@@ -1,4 +1,4 @@
-#include "platform/services/device.h"
+#include "platform/core/device.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "platform/services/device.h"
+#include "platform/core/device.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

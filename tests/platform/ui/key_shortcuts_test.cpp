@@ -1,5 +1,5 @@
 // The keyboard shortcuts driving the real level HUD, fed as the desktop and a script's `key` feed them.
-#include "platform/input/key_shortcuts.h"
+#include "platform/ui/key_shortcuts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/core/runtime.h"
+#include "platform/runtime/runtime.h"
 
 #include <signal.h>
 
@@ -9,7 +9,6 @@
 #include "platform/audio/audio.h"
 #include "platform/content/content.h"
 #include "platform/input/input.h"
-#include "platform/input/key_shortcuts.h"
 #include "platform/physics/physics_world.h"
 #include "platform/sdk/ad_overlay.h"
 #include "platform/sdk/ad_profile.h"
@@ -25,6 +24,7 @@
 #include "platform/services/safe_file.h"
 #include "platform/services/save_dir.h"
 #include "platform/services/settings_store.h"
+#include "platform/ui/key_shortcuts.h"
 #include "platform/ui/portrait_cover.h"
 #include "platform/ui/ui.h"
 
