@@ -49,19 +49,6 @@ bool inOverlay(const GameObject* g) {
   return false;
 }
 
-// The screen bounds of a UI object's rectangle, rotation and scale included.
-Rect boundsOf(const GameObject* g) {
-  RectFrame f = RectTransform::frameOf(g);
-  const Rect& l = f.local;
-  Vector2 c[4] = {f.toScreen({l.x, l.y}), f.toScreen({right(l), l.y}), f.toScreen({right(l), top(l)}),
-                  f.toScreen({l.x, top(l)})};
-  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-  for (const Vector2& p : c) {
-    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-    y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-  }
-  return {x0, y0, x1 - x0, y1 - y0};
-}
 
 // The part of `r` that the masks at and above `g` let be seen; false when none of it is.
 bool clipToMasks(const GameObject* g, Rect& r) {
@@ -130,7 +117,7 @@ std::vector<Control> controls(const Rect& screen) {
       const auto& kids = g->transform().children();
       for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back((*it)->gameObject());
       if (!pressable(g)) continue;
-      Rect full = boundsOf(g), seen = full;
+      Rect full = RectTransform::screenRectOf(g), seen = full;
       if (!clipToMasks(g, seen) || covers(seen, screen)) continue;
       if (!reachedAt(g, seen.center())) continue;
       out.push_back({g, seen, full});
@@ -196,7 +183,7 @@ void checkCovered(const std::vector<Control>& found, std::vector<LayoutFinding>&
       if (auto* t = dynamic_cast<Text*>(g); t && t->plainText().find_first_not_of(" \t\r\n") == std::string::npos)
         continue;
       if (auto* image = dynamic_cast<Image*>(g); image && image->fillAmount <= 0) continue;
-      Rect r = boundsOf(o), shared;
+      Rect r = RectTransform::screenRectOf(o), shared;
       if (!clipToMasks(o, r) || !intersect(c.rect, r, shared)) continue;
       if (shared.width <= kSlack || shared.height <= kSlack) continue;
       out.push_back({"covered", named(o, r) + " is drawn over " + named(c.object, c.rect)});
@@ -216,14 +203,14 @@ void checkText(const TextFitter& fitText, std::vector<LayoutFinding>& out) {
     float sx = std::fabs(f.scale.x), sy = std::fabs(f.scale.y);
     float w = f.local.width * sx, h = f.local.height * sy;
     if (w < 0.5f || h < 0.5f || sy <= 0) continue;
-    Rect seen = boundsOf(g);
+    Rect seen = RectTransform::screenRectOf(g);
     if (!clipToMasks(g, seen)) continue;
     float shrink = fitText(*label, w, h, sy);
     if (shrink > 0 && shrink >= LayoutCheck::kMinShrink) continue;
     std::ostringstream s;
     s << g->path() << " \"" << text::excerpt(shown, 40) << "\" at " << label->fontSize << " units ("
       << std::lround(static_cast<float>(label->fontSize) * sy) << " px) in "
-      << LayoutCheck::rectText(boundsOf(g));
+      << LayoutCheck::rectText(RectTransform::screenRectOf(g));
     if (shrink <= 0)
       s << " does not fit even at the smallest size";
     else
@@ -274,7 +261,7 @@ std::vector<LayoutFinding> LayoutCheck::run(const TextFitter& fitText) {
   }
   for (const Control& c : found)
     for (GameObject* ad : ads) {
-      Rect shared, r = boundsOf(ad);
+      Rect shared, r = RectTransform::screenRectOf(ad);
       if (intersect(c.rect, r, shared) && shared.width > 0.5f && shared.height > 0.5f)
         out.push_back({"under-advert", named(c.object, c.rect) + " under " + named(ad, r)});
     }

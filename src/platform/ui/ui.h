@@ -153,6 +153,8 @@ class RectTransform : public Component {
 
   // Layout of any object: under a canvas, objects without a RectTransform fill their parent.
   static RectFrame frameOf(const GameObject* object);
+  // Axis-aligned screen bounds of any object's rectangle (as frameOf places it), pixels.
+  static Rect screenRectOf(const GameObject* object);
 };
 
 // Its object's children are drawn and take pointers only inside its rectangle (a scrolled strip's window).

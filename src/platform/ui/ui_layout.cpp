@@ -264,6 +264,10 @@ Rect RectTransform::screenRect() const {
   return boundsOf(frame());
 }
 
+Rect RectTransform::screenRectOf(const GameObject* object) {
+  return boundsOf(frameOf(object));
+}
+
 bool RectTransform::containsScreenPoint(Vector2 screenPoint) const {
   RectFrame f = frame();
   return f.local.Contains(f.toLocal(screenPoint));
@@ -279,7 +283,7 @@ bool RectMask2D::clipOf(const GameObject* object, Rect& clip) {
   bool any = false;
   for (const GameObject* g = object; g; g = g->parent()) {
     if (!hasEnabledMask(g)) continue;
-    const Rect b = boundsOf(RectTransform::frameOf(g));
+    const Rect b = RectTransform::screenRectOf(g);
     float x0 = b.x, y0 = b.y, x1 = b.x + b.width, y1 = b.y + b.height;
     if (any) {
       x0 = std::max(x0, clip.x);
