@@ -54,7 +54,7 @@ void AdScreen::click() {
 }
 
 void AdScreen::showBanner(Banner banner) {
-  std::erase_if(banners_, [&](const Banner& b) { return b.network == banner.network && b.format == banner.format; });
+  hideBanner(banner.network, banner.format);
   banners_.push_back(std::move(banner));
   updateBands();
 }
